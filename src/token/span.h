@@ -1,0 +1,93 @@
+// A source span as the engine sees it: a small value naming either one input
+// span by index, or a composition that the compiler's span API can build
+// (call site, mixed site, a join of two input spans, any location resolved at
+// the call site or mixed site).
+//
+// The engine never resolves spans itself. Input indices refer to a table the
+// caller owns (the Rust layer's table of the compiler's spans, or the lexer's
+// table of source positions), so a Span is meaningful only together with the
+// call that produced it.
+#ifndef PINFUT_TOKEN_SPAN_H_
+#define PINFUT_TOKEN_SPAN_H_
+
+#include <cstdint>
+
+namespace pinfut {
+
+class Span {
+ public:
+  // Where the span points in the source.
+  enum class Location : uint8_t {
+    CallSite,   // the attribute invocation
+    MixedSite,  // macro_rules!-like hygiene site
+    Input,      // input span `first()`
+    Join,       // from input span `first()` to input span `last()`
+  };
+  // Which hygiene context names spelled at the span resolve in.
+  enum class Resolution : uint8_t {
+    Own,        // whatever the location carries
+    CallSite,
+    MixedSite,
+  };
+
+  // The default span is the call site: generated tokens carry it unless
+  // a rule names another.
+  constexpr Span() = default;
+
+  static constexpr Span call_site() { return Span(); }
+  static constexpr Span mixed_site() {
+    return Span(Location::MixedSite, 0, 0, Resolution::Own);
+  }
+  static constexpr Span input(uint32_t index) {
+    return Span(Location::Input, index, index, Resolution::Own);
+  }
+
+  // The span covering `*this` through `end`. Only two input spans can be
+  // joined; otherwise the result is `*this`, which is also what the compiler
+  // gives on toolchains without span joining.
+  constexpr Span join(Span end) const {
+    bool joinable = (location_ == Location::Input || location_ == Location::Join) &&
+                    (end.location_ == Location::Input || end.location_ == Location::Join) &&
+                    resolution_ == Resolution::Own && end.resolution_ == Resolution::Own;
+    if (!joinable) return *this;
+    if (end.last_ == first_ && location_ == Location::Input) return *this;
+    return Span(Location::Join, first_, end.last_, Resolution::Own);
+  }
+
+  // The compiler's `resolved_at`: the location of `*this`, names resolved as
+  // at `other`. Only call-site and mixed-site resolutions are expressible;
+  // any other `other` keeps `*this` unchanged.
+  constexpr Span resolved_at(Span other) const {
+    Resolution r = resolution_;
+    if (other.location_ == Location::MixedSite) r = Resolution::MixedSite;
+    if (other.location_ == Location::CallSite) r = Resolution::CallSite;
+    if (other.resolution_ != Resolution::Own) r = other.resolution_;
+    return Span(location_, first_, last_, r);
+  }
+  // The compiler's `located_at`: the location of `other`, the resolution of
+  // `*this`.
+  constexpr Span located_at(Span other) const { return other.resolved_at(*this); }
+
+  constexpr Location location() const { return location_; }
+  constexpr Resolution resolution() const { return resolution_; }
+  // Meaningful for Input and Join locations.
+  constexpr uint32_t first() const { return first_; }
+  constexpr uint32_t last() const { return last_; }
+
+  constexpr bool operator==(const Span&) const = default;
+
+ private:
+  constexpr Span(Location location, uint32_t first, uint32_t last, Resolution resolution)
+      : first_(first), last_(last), location_(location), resolution_(resolution) {}
+
+  uint32_t first_ = 0;
+  uint32_t last_ = 0;
+  Location location_ = Location::CallSite;
+  Resolution resolution_ = Resolution::Own;
+};
+
+static_assert(sizeof(Span) <= 12, "Span is passed by value everywhere; keep it small");
+
+}  // namespace pinfut
+
+#endif  // PINFUT_TOKEN_SPAN_H_

@@ -1,0 +1,86 @@
+// The token model of the compiler's procedural-macro interface, mirrored
+// exactly: a token tree is an identifier, one punctuation character, a literal
+// kept as its source text, or a delimited group holding a token stream.
+// Multi-character operators are chains of joint punctuation.
+#ifndef PINFUT_TOKEN_TOKEN_H_
+#define PINFUT_TOKEN_TOKEN_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "token/span.h"
+
+namespace pinfut {
+
+enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
+
+// `None` is the invisible delimiter the compiler puts around a `macro_rules!`
+// fragment such as `$t:ty`.
+enum class Delimiter : uint8_t { Parenthesis, Brace, Bracket, None };
+
+// `Joint`: the next token is punctuation that continues this operator.
+enum class Spacing : uint8_t { Alone, Joint };
+
+// Index of a token in the input the engine was called with, kept by tokens the
+// engine copies unchanged so that the caller can hand back the original token.
+inline constexpr uint32_t kNoOrigin = UINT32_MAX;
+
+struct TokenTree;
+using TokenStream = std::vector<TokenTree>;
+
+struct TokenTree {
+  TokenKind kind = TokenKind::Punct;
+  // Punct: the character.
+  char punct = 0;
+  Spacing spacing = Spacing::Alone;
+  // Ident: written `r#text`. The raw flag is part of identity: `r#x != x`.
+  bool raw = false;
+  Delimiter delimiter = Delimiter::Parenthesis;
+  Span span;
+  // Set only while the token is exactly the input token it was copied from
+  // (same kind and text); never set for groups.
+  uint32_t origin = kNoOrigin;
+  // Ident: the name without `r#`. Literal: the literal's source text.
+  std::string text;
+  // Group: the tokens between the delimiters.
+  TokenStream stream;
+
+  static TokenTree ident(std::string_view text, Span span, bool raw = false);
+  static TokenTree punct_char(char ch, Spacing spacing, Span span);
+  static TokenTree literal(std::string_view text, Span span);
+  static TokenTree group(Delimiter delimiter, TokenStream stream, Span span);
+
+  bool is_ident() const { return kind == TokenKind::Ident; }
+  bool is_punct() const { return kind == TokenKind::Punct; }
+  bool is_literal() const { return kind == TokenKind::Literal; }
+  bool is_group() const { return kind == TokenKind::Group; }
+
+  // A plain (non-raw) identifier with exactly this text.
+  bool is_ident(std::string_view name) const {
+    return kind == TokenKind::Ident && !raw && text == name;
+  }
+  bool is_punct(char ch) const { return kind == TokenKind::Punct && punct == ch; }
+  bool is_group(Delimiter d) const { return kind == TokenKind::Group && delimiter == d; }
+
+  // Structural equality of kind, text, spacing and delimiters, recursively;
+  // spans and origins are ignored.
+  bool same_tokens(const TokenTree& other) const;
+};
+
+// Same tokens, ignoring spans.
+bool same_tokens(const TokenStream& a, const TokenStream& b);
+
+// Appends the tokens of a multi-character operator such as "::" or "->":
+// every character but the last is joint.
+void append_punct(TokenStream& out, std::string_view op, Span span);
+
+// The text of a token as written in Rust source (`r#x`, `::` per character,
+// groups with their delimiters and content separated by spaces).
+std::string to_string(const TokenTree& token);
+std::string to_string(const TokenStream& stream);
+
+}  // namespace pinfut
+
+#endif  // PINFUT_TOKEN_TOKEN_H_
