@@ -1,7 +1,21 @@
 #include "lib.h"
 
+#include "args.h"
+#include "expand/expand.h"
+#include "parse.h"
+#include "syntax/compile_error.h"
+
 namespace pinfut {
 
-TokenStream pinfut(const TokenStream& /*args*/, const TokenStream& input) { return input; }
+TokenStream pinfut(const TokenStream& args, const TokenStream& input) {
+  Result<Args> parsed_args = parse_all(args, Span::call_site(), Args::parse);
+  if (!parsed_args.ok()) return to_compile_error(parsed_args.error());
+  Result<Item> item = parse_all(input, Span::call_site(), Item::parse);
+  if (!item.ok()) return to_compile_error(item.error());
+  expand(*item, parsed_args->no_send);
+  TokenStream out;
+  item->to_tokens(out);
+  return out;
+}
 
 }  // namespace pinfut

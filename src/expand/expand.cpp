@@ -1,0 +1,7 @@
+#include "expand/expand.h"
+
+namespace pinfut {
+
+void expand(Item& /*item*/, bool /*no_send*/) {}
+
+}  // namespace pinfut
