@@ -1,0 +1,61 @@
+// Naming the elided lifetimes of a method's inputs, and tying `impl Trait`
+// parameter types to the future's lifetime.
+#ifndef PINFUT_LIFETIME_H_
+#define PINFUT_LIFETIME_H_
+
+#include <vector>
+
+#include "syntax/node.h"
+#include "syntax/visit_mut.h"
+
+namespace pinfut {
+
+// A Lifetime node `'name`, both tokens at `span`.
+Node make_lifetime(std::string_view name, Span span);
+
+// Names every elided reference lifetime and every `'_` (as a reference's
+// lifetime or a generic argument) `'life0`, `'life1`, ... in walk order, and
+// records the explicitly written lifetimes at those places.
+class CollectLifetimes : public VisitMut<CollectLifetimes> {
+ public:
+  CollectLifetimes() = default;
+
+  // The lifetimes made, in order (`'life0` first).
+  std::vector<Node> elided;
+  // The written lifetimes met, in walk order, duplicates and `'static`
+  // included. (Named so because `explicit` is reserved in C++.)
+  std::vector<Node> explicit_lifetimes;
+
+  // `'lifeN` at `span`, N the number of lifetimes named so far.
+  Node next_lifetime(Span span);
+  // Names a `'_` in place or records an explicit lifetime.
+  void visit_lifetime(Node& lifetime);
+  // `node`'s children hold a `&` at `ampersand_index`, maybe followed by a
+  // Lifetime: names it in place (inserting one at the `&` span) or applies
+  // `visit_lifetime`.
+  void visit_opt_lifetime(Node& node, size_t ampersand_index);
+
+  void visit_receiver(Node& receiver);
+  void visit_type_reference(Node& reference);
+  void visit_generic_argument(Node& argument);
+};
+
+// Adds `'pinfut +` in front of the bounds of every `impl Trait` in a type,
+// parenthesising an `impl Trait` that is the direct operand of `&`, of a raw
+// pointer or of a fn pointer's `->`. Expressions are not entered.
+class AddLifetimeToImplTrait : public VisitMut<AddLifetimeToImplTrait> {
+ public:
+  void visit_expr(Node& expr);
+  void visit_type_ptr(Node& ptr);
+  void visit_type_bare_fn(Node& bare_fn);
+  void visit_type_reference(Node& reference);
+  void visit_type_impl_trait(Node& impl_trait);
+};
+
+// Replaces an `impl Trait` type by a TypeParen holding it, parentheses at
+// `span`; any other type stays as it is.
+void parenthesize_impl_trait(Node& type, Span span);
+
+}  // namespace pinfut
+
+#endif  // PINFUT_LIFETIME_H_
