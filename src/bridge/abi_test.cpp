@@ -1,0 +1,420 @@
+#include "bridge/abi.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/codec.h"
+
+namespace pinfut::bridge {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Writes buffers the way the Rust layer does (input) or the engine should
+// (output), so that expectations read as token sequences.
+class BufferBuilder {
+ public:
+  BufferBuilder& ident(std::string_view text, bool raw = false) {
+    tag(Tag::Ident);
+    u8(raw ? 1 : 0);
+    str(text);
+    return *this;
+  }
+  BufferBuilder& punct(char ch, bool joint = false) {
+    tag(Tag::Punct);
+    u8(static_cast<uint8_t>(ch));
+    u8(joint ? 1 : 0);
+    return *this;
+  }
+  BufferBuilder& literal(std::string_view text) {
+    tag(Tag::Literal);
+    str(text);
+    return *this;
+  }
+  BufferBuilder& open(uint8_t delimiter) {
+    tag(Tag::Open);
+    u8(delimiter);
+    return *this;
+  }
+  BufferBuilder& close() {
+    tag(Tag::Close);
+    return *this;
+  }
+  // Output records: an input token at its own span, a group at an input span.
+  BufferBuilder& input(uint32_t index) {
+    tag(Tag::Input);
+    u8(2);
+    u32(index);
+    u32(index);
+    return *this;
+  }
+  BufferBuilder& open_at(uint32_t index, uint8_t delimiter) {
+    tag(Tag::Open);
+    u8(2);
+    u32(index);
+    u8(delimiter);
+    return *this;
+  }
+  BufferBuilder& raw_bytes(const Bytes& bytes) {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return *this;
+  }
+  BufferBuilder& u8(uint8_t value) {
+    bytes_.push_back(value);
+    return *this;
+  }
+  BufferBuilder& u32(uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(static_cast<uint8_t>(value >> shift));
+    return *this;
+  }
+  Bytes bytes() const { return bytes_; }
+
+ private:
+  void tag(Tag tag) { bytes_.push_back(static_cast<uint8_t>(tag)); }
+  void str(std::string_view text) {
+    u32(static_cast<uint32_t>(text.size()));
+    bytes_.insert(bytes_.end(), text.begin(), text.end());
+  }
+  Bytes bytes_;
+};
+
+struct Expansion {
+  int status = -1;
+  Bytes output;
+};
+
+Expansion expand(const Bytes& args, const Bytes& item) {
+  PinfutBuffer out{nullptr, 0};
+  Expansion result;
+  result.status = pinfut_expand(args.data(), args.size(), item.data(), item.size(), &out);
+  if (out.data != nullptr) result.output.assign(out.data, out.data + out.len);
+  pinfut_free(out);
+  return result;
+}
+
+std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// `#[doc = "x"] trait r#T { fn f(&self) -> u8 { 'a' } }`, with `?Send` as
+// the arguments.
+Bytes sample_args() { return BufferBuilder().punct('?').ident("Send").bytes(); }
+Bytes sample_item() {
+  return BufferBuilder()
+      .punct('#')
+      .open(2)
+      .ident("doc")
+      .punct('=')
+      .literal("\"x\"")
+      .close()
+      .ident("trait")
+      .ident("T", /*raw=*/true)
+      .open(1)
+      .ident("fn")
+      .ident("f")
+      .open(0)
+      .punct('&')
+      .ident("self")
+      .close()
+      .punct('-', /*joint=*/true)
+      .punct('>')
+      .ident("u8")
+      .open(1)
+      .literal("'a'")
+      .close()
+      .close()
+      .bytes();
+}
+
+TEST(Abi, UnchangedTokensComeBackAsInputRecords) {
+  uint32_t span_count = 0;
+  auto args = decode_input(sample_args(), span_count);
+  auto item = decode_input(sample_item(), span_count);
+  ASSERT_TRUE(args.ok() && item.ok());
+  EXPECT_EQ(span_count, 20u);
+  auto encoded = encode_output(*item, span_count);
+  ASSERT_TRUE(encoded.ok()) << encoded.error().message;
+
+  // The argument tokens take indices 0 and 1, so the item starts at 2. Every
+  // leaf comes back as an Input record of its own index; groups are rebuilt
+  // at their input span.
+  BufferBuilder expected;
+  expected.input(2).open_at(3, 2).input(4).input(5).input(6).close();
+  expected.input(7).input(8);
+  expected.open_at(9, 1).input(10).input(11);
+  expected.open_at(12, 0).input(13).input(14).close();
+  expected.input(15).input(16).input(17);
+  expected.open_at(18, 1).input(19).close();
+  expected.close();
+  EXPECT_EQ(*encoded, expected.bytes());
+}
+
+// Walks an output buffer as the Rust layer does and says what it would
+// refuse: unknown tags, truncation, indices past `span_count`, unbalanced
+// groups. Empty when the buffer is well formed.
+std::string output_problem(const Bytes& out, uint32_t span_count) {
+  size_t pos = 0;
+  auto take = [&](size_t n) {
+    bool ok = out.size() - pos >= n;
+    pos = ok ? pos + n : out.size() + 1;
+    return ok;
+  };
+  auto u32 = [&]() -> uint64_t {
+    if (!take(4)) return UINT64_MAX;
+    return uint64_t{out[pos - 4]} | uint64_t{out[pos - 3]} << 8 | uint64_t{out[pos - 2]} << 16 |
+           uint64_t{out[pos - 1]} << 24;
+  };
+  auto index = [&]() { return u32() < span_count; };
+  auto span = [&]() {
+    if (!take(1)) return false;
+    uint8_t s = out[pos - 1];
+    if ((s >> 4) > 2 || (s & 15) > 3) return false;
+    if ((s & 15) == 2) return index();
+    if ((s & 15) == 3) return index() && index();
+    return true;
+  };
+  int depth = 0;
+  while (pos < out.size()) {
+    size_t at = pos;
+    auto tag = static_cast<Tag>(out[pos++]);
+    bool ok = true;
+    switch (tag) {
+      case Tag::Ident:
+        ok = span() && take(1) && take(static_cast<size_t>(std::min<uint64_t>(u32(), SIZE_MAX / 2)));
+        break;
+      case Tag::Punct:
+        ok = span() && take(2);
+        break;
+      case Tag::Literal:
+        ok = span() && take(static_cast<size_t>(std::min<uint64_t>(u32(), SIZE_MAX / 2)));
+        break;
+      case Tag::Open:
+        ok = span() && take(1);
+        ++depth;
+        break;
+      case Tag::Close:
+        ok = --depth >= 0;
+        break;
+      case Tag::Input:
+        ok = span() && index();
+        break;
+      default:
+        ok = false;
+    }
+    if (!ok || pos > out.size()) return "bad record at byte " + std::to_string(at);
+  }
+  return depth == 0 ? "" : "unbalanced groups";
+}
+
+TEST(Abi, EveryAnswerIsAWellFormedOutputBuffer) {
+  // Whatever the engine makes of them, valid buffers give status 0 and an
+  // output the Rust layer can rebuild: an expansion and compile errors alike.
+  struct Case {
+    const char* name;
+    Bytes args;
+    Bytes item;
+  };
+  const Case cases[] = {
+      {.name = "trait", .args = sample_args(), .item = sample_item()},
+      {.name = "no arguments", .args = {}, .item = sample_item()},
+      {.name = "bad arguments", .args = BufferBuilder().ident("Sync").bytes(), .item = sample_item()},
+      {.name = "not an item", .args = {}, .item = BufferBuilder().literal("1").open(3).close().bytes()},
+      {.name = "empty item", .args = {}, .item = {}},
+  };
+  for (const Case& c : cases) {
+    Expansion result = expand(c.args, c.item);
+    ASSERT_EQ(result.status, 0) << c.name << ": " << text_of(result.output);
+    EXPECT_FALSE(result.output.empty()) << c.name;
+    uint32_t span_count = 0;
+    (void)decode_input(c.args, span_count);
+    (void)decode_input(c.item, span_count);
+    EXPECT_EQ(output_problem(result.output, span_count), "") << c.name;
+  }
+}
+
+TEST(Abi, DecodedTokensCarryTheirIndexAsSpanAndOrigin) {
+  Bytes buffer = BufferBuilder().ident("x", /*raw=*/true).open(2).punct(':', /*joint=*/true).literal("1u8").close().bytes();
+  uint32_t next_span = 5;
+  auto decoded = decode_input(buffer, next_span);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  EXPECT_EQ(next_span, 9u);
+  const TokenStream& tokens = *decoded;
+  ASSERT_EQ(tokens.size(), 2u);
+  EXPECT_TRUE(tokens[0].is_ident() && tokens[0].raw && tokens[0].text == "x");
+  EXPECT_EQ(tokens[0].span, Span::input(5));
+  EXPECT_EQ(tokens[0].origin, 5u);
+
+  const TokenTree& group = tokens[1];
+  ASSERT_TRUE(group.is_group(Delimiter::Bracket));
+  EXPECT_EQ(group.span, Span::input(6));
+  EXPECT_EQ(group.origin, kNoOrigin);
+  ASSERT_EQ(group.stream.size(), 2u);
+  EXPECT_TRUE(group.stream[0].is_punct(':') && group.stream[0].spacing == Spacing::Joint);
+  EXPECT_EQ(group.stream[0].origin, 7u);
+  EXPECT_TRUE(group.stream[1].is_literal() && group.stream[1].text == "1u8");
+  EXPECT_EQ(group.stream[1].span, Span::input(8));
+}
+
+TEST(Abi, GeneratedTokensAreEncodedInFull) {
+  struct Case {
+    const char* name;
+    Span span;
+    Bytes encoded;
+  };
+  const Case cases[] = {
+      {.name = "call site", .span = Span::call_site(), .encoded = {0x00}},
+      {.name = "mixed site", .span = Span::mixed_site(), .encoded = {0x01}},
+      {.name = "input", .span = Span::input(7), .encoded = {0x02, 7, 0, 0, 0}},
+      {.name = "join", .span = Span::input(3).join(Span::input(258)), .encoded = {0x03, 3, 0, 0, 0, 2, 1, 0, 0}},
+      {.name = "located at input, call-site resolution",
+       .span = Span::call_site().located_at(Span::input(4)),
+       .encoded = {0x12, 4, 0, 0, 0}},
+      {.name = "located at a join, mixed-site resolution",
+       .span = Span::mixed_site().located_at(Span::input(1).join(Span::input(2))),
+       .encoded = {0x23, 1, 0, 0, 0, 2, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    TokenStream stream;
+    stream.push_back(TokenTree::ident("x", c.span, /*raw=*/true));
+    stream.push_back(TokenTree::punct_char('\'', Spacing::Joint, c.span));
+    stream.push_back(TokenTree::literal("\"m\"", c.span));
+    stream.push_back(TokenTree::group(Delimiter::None, {}, c.span));
+    Bytes expected;
+    auto record = [&](Tag tag, Bytes rest) {
+      expected.push_back(static_cast<uint8_t>(tag));
+      expected.insert(expected.end(), c.encoded.begin(), c.encoded.end());
+      expected.insert(expected.end(), rest.begin(), rest.end());
+    };
+    record(Tag::Ident, {1, 1, 0, 0, 0, 'x'});
+    record(Tag::Punct, {'\'', 1});
+    record(Tag::Literal, {3, 0, 0, 0, '"', 'm', '"'});
+    record(Tag::Open, {3});
+    expected.push_back(static_cast<uint8_t>(Tag::Close));
+
+    auto encoded = encode_output(stream, /*span_count=*/300);
+    ASSERT_TRUE(encoded.ok()) << c.name << ": " << encoded.error().message;
+    EXPECT_EQ(*encoded, expected) << c.name;
+  }
+}
+
+TEST(Abi, OutputNamingAMissingInputIsRefused) {
+  struct Case {
+    const char* name;
+    TokenTree token;
+  };
+  TokenTree copied = TokenTree::ident("x", Span::input(1));
+  copied.origin = 10;
+  const Case cases[] = {
+      {.name = "span", .token = TokenTree::ident("x", Span::input(10))},
+      {.name = "join end", .token = TokenTree::ident("x", Span::input(1).join(Span::input(10)))},
+      {.name = "origin", .token = copied},
+      {.name = "group span", .token = TokenTree::group(Delimiter::Brace, {}, Span::input(10))},
+  };
+  for (const Case& c : cases) {
+    auto encoded = encode_output({c.token}, /*span_count=*/10);
+    EXPECT_FALSE(encoded.ok()) << c.name;
+  }
+}
+
+TEST(Abi, MalformedInputIsAnErrorWithItsOffset) {
+  struct Case {
+    const char* name;
+    Bytes item;
+    std::string message;
+  };
+  const Case cases[] = {
+      {.name = "unknown tag", .item = {0x07}, .message = "byte 0: unknown record tag 7"},
+      {.name = "output record", .item = {0x06, 0x00, 0, 0, 0, 0}, .message = "input-token record"},
+      {.name = "short length", .item = {0x01, 0, 5, 0}, .message = "byte 0: truncated record"},
+      {.name = "text past the end", .item = {0x02, '+', 0, 0x01, 0, 5, 0, 0, 0, 'a'}, .message = "byte 3: truncated"},
+      {.name = "huge length", .item = {0x03, 0xff, 0xff, 0xff, 0xff, '1'}, .message = "truncated"},
+      {.name = "raw flag", .item = {0x01, 2, 1, 0, 0, 0, 'x'}, .message = "raw flag"},
+      {.name = "punct char", .item = {0x02, 'a', 0}, .message = "not a punctuation character"},
+      {.name = "punct NUL", .item = {0x02, 0, 0}, .message = "not a punctuation character"},
+      {.name = "spacing", .item = {0x02, '+', 2}, .message = "spacing"},
+      {.name = "delimiter", .item = {0x04, 4, 0x05}, .message = "delimiter"},
+      {.name = "close first", .item = {0x05}, .message = "close without a matching open"},
+      {.name = "unclosed", .item = {0x04, 0, 0x04, 1, 0x05}, .message = "byte 5: group not closed"},
+  };
+  for (const Case& c : cases) {
+    Expansion result = expand({}, c.item);
+    EXPECT_NE(result.status, 0) << c.name;
+    EXPECT_NE(text_of(result.output).find("item: malformed input buffer"), std::string::npos)
+        << c.name << ": " << text_of(result.output);
+    EXPECT_NE(text_of(result.output).find(c.message), std::string::npos) << c.name << ": " << text_of(result.output);
+  }
+  Expansion bad_args = expand({0x05}, {});
+  EXPECT_NE(bad_args.status, 0);
+  EXPECT_EQ(text_of(bad_args.output).rfind("arguments: ", 0), 0u) << text_of(bad_args.output);
+}
+
+TEST(Abi, EveryTruncationIsDecodedOrRefused) {
+  // A buffer built record by record; cutting it anywhere must decode exactly
+  // when the cut falls between records outside every group.
+  std::vector<Bytes> records = {
+      BufferBuilder().ident("fn").bytes(),      BufferBuilder().open(0).bytes(),
+      BufferBuilder().ident("a", true).bytes(), BufferBuilder().punct(':', true).bytes(),
+      BufferBuilder().open(3).bytes(),          BufferBuilder().literal("b\"x\"").bytes(),
+      BufferBuilder().close().bytes(),          BufferBuilder().close().bytes(),
+      BufferBuilder().literal("1.0e5").bytes(),
+  };
+  Bytes buffer;
+  std::vector<size_t> balanced_cuts = {0};
+  int depth = 0;
+  for (const Bytes& record : records) {
+    buffer.insert(buffer.end(), record.begin(), record.end());
+    if (record[0] == static_cast<uint8_t>(Tag::Open)) ++depth;
+    if (record[0] == static_cast<uint8_t>(Tag::Close)) --depth;
+    if (depth == 0) balanced_cuts.push_back(buffer.size());
+  }
+  for (size_t cut = 0; cut <= buffer.size(); ++cut) {
+    uint32_t next_span = 0;
+    auto decoded = decode_input(std::span<const uint8_t>(buffer.data(), cut), next_span);
+    bool expected = std::find(balanced_cuts.begin(), balanced_cuts.end(), cut) != balanced_cuts.end();
+    EXPECT_EQ(decoded.ok(), expected) << "cut at byte " << cut;
+  }
+}
+
+TEST(Abi, DeepNestingNeedsNoDeepStack) {
+  // Through the codec alone: what the engine makes of such an item is its
+  // own business, the buffers' is to carry it.
+  constexpr uint32_t kDepth = 100'000;
+  BufferBuilder item;
+  for (uint32_t i = 0; i < kDepth; ++i) item.open(static_cast<uint8_t>(i % 4));
+  item.ident("x");
+  for (uint32_t i = 0; i < kDepth; ++i) item.close();
+  uint32_t span_count = 0;
+  auto decoded = decode_input(item.bytes(), span_count);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  auto encoded = encode_output(*decoded, span_count);
+  ASSERT_TRUE(encoded.ok()) << encoded.error().message;
+  release(*decoded);
+
+  BufferBuilder expected;
+  for (uint32_t i = 0; i < kDepth; ++i) expected.open_at(i, static_cast<uint8_t>(i % 4));
+  expected.input(kDepth);
+  for (uint32_t i = 0; i < kDepth; ++i) expected.close();
+  EXPECT_TRUE(*encoded == expected.bytes());
+
+  // A failure deep inside still tears the partial tree down.
+  Bytes broken = item.bytes();
+  broken.push_back(0x07);
+  EXPECT_NE(expand({}, broken).status, 0);
+  broken.resize(broken.size() - 1 - kDepth / 2);
+  EXPECT_NE(expand({}, broken).status, 0);
+}
+
+TEST(Abi, NullBufferWithALengthIsRefused) {
+  PinfutBuffer out{nullptr, 0};
+  EXPECT_NE(pinfut_expand(nullptr, 3, nullptr, 0, &out), 0);
+  EXPECT_NE(out.len, 0u);
+  pinfut_free(out);
+}
+
+}  // namespace
+}  // namespace pinfut::bridge

@@ -1,0 +1,304 @@
+#include "bridge/codec.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace pinfut::bridge {
+
+namespace {
+
+// A bounds-checked cursor. A read past the end yields zeros and marks the
+// reader failed; callers check once per record instead of after every read.
+class Reader {
+ public:
+  explicit Reader(std::span<const uint8_t> data) : data_(data) {}
+
+  bool at_end() const { return pos_ >= data_.size(); }
+  size_t pos() const { return pos_; }
+  bool failed() const { return failed_; }
+
+  uint8_t u8() {
+    if (!take(1)) return 0;
+    return data_[pos_ - 1];
+  }
+  uint32_t u32() {
+    if (!take(4)) return 0;
+    const uint8_t* p = data_.data() + pos_ - 4;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  }
+  std::string_view bytes(uint32_t len) {
+    if (!take(len)) return {};
+    return {reinterpret_cast<const char*>(data_.data() + pos_ - len), len};
+  }
+
+ private:
+  bool take(size_t n) {
+    if (failed_ || data_.size() - pos_ < n) {
+      failed_ = true;
+      return false;
+    }
+    pos_ += n;
+    return true;
+  }
+
+  std::span<const uint8_t> data_;
+  size_t pos_ = 0;
+  bool failed_ = false;
+};
+
+// The characters the compiler accepts as punctuation; the engine may rely on
+// never seeing any other.
+bool is_punct_char(uint8_t ch) {
+  return std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(static_cast<char>(ch)) !=
+         std::string_view::npos;
+}
+
+Error malformed(size_t offset, std::string_view what) {
+  return Error::at(Span::call_site(),
+                   "malformed input buffer at byte " + std::to_string(offset) + ": " + std::string(what));
+}
+
+struct OpenGroup {
+  TokenStream tokens;
+  Delimiter delimiter;
+  uint32_t span;
+};
+
+// The groups being decoded, outermost first; open[0] is the top level. Tears
+// the partial trees down without recursion whichever way decoding ends.
+struct OpenGroups {
+  std::vector<OpenGroup> open = std::vector<OpenGroup>(1);
+  ~OpenGroups() {
+    for (OpenGroup& group : open) release(group.tokens);
+  }
+};
+
+}  // namespace
+
+Result<TokenStream> decode_input(std::span<const uint8_t> buffer, uint32_t& next_span) {
+  Reader in(buffer);
+  OpenGroups groups;
+  std::vector<OpenGroup>& open = groups.open;
+  while (!in.at_end()) {
+    size_t offset = in.pos();
+    auto tag = static_cast<Tag>(in.u8());
+    if (tag != Tag::Close && next_span == kNoOrigin) return malformed(offset, "too many tokens");
+    uint32_t index = next_span;
+    TokenTree token;
+    switch (tag) {
+      case Tag::Ident: {
+        uint8_t raw = in.u8();
+        std::string_view text = in.bytes(in.u32());
+        if (!in.failed() && raw > 1) return malformed(offset, "identifier raw flag out of range");
+        token = TokenTree::ident(text, Span::input(index), raw == 1);
+        break;
+      }
+      case Tag::Punct: {
+        uint8_t ch = in.u8();
+        uint8_t spacing = in.u8();
+        if (!in.failed() && !is_punct_char(ch)) return malformed(offset, "not a punctuation character");
+        if (!in.failed() && spacing > 1) return malformed(offset, "spacing out of range");
+        token = TokenTree::punct_char(static_cast<char>(ch), spacing == 1 ? Spacing::Joint : Spacing::Alone,
+                                      Span::input(index));
+        break;
+      }
+      case Tag::Literal:
+        token = TokenTree::literal(in.bytes(in.u32()), Span::input(index));
+        break;
+      case Tag::Open: {
+        uint8_t delimiter = in.u8();
+        if (in.failed()) break;
+        if (delimiter > 3) return malformed(offset, "delimiter out of range");
+        // Same order as the ABI's delimiter codes.
+        static constexpr Delimiter kDelimiters[] = {Delimiter::Parenthesis, Delimiter::Brace,
+                                                   Delimiter::Bracket, Delimiter::None};
+        open.push_back(OpenGroup{{}, kDelimiters[delimiter], index});
+        ++next_span;
+        continue;
+      }
+      case Tag::Close: {
+        if (open.size() == 1) return malformed(offset, "close without a matching open");
+        OpenGroup group = std::move(open.back());
+        open.pop_back();
+        open.back().tokens.push_back(
+            TokenTree::group(group.delimiter, std::move(group.tokens), Span::input(group.span)));
+        continue;
+      }
+      case Tag::Input:
+        return malformed(offset, "input-token record in an input buffer");
+      default:
+        return malformed(offset, "unknown record tag " + std::to_string(static_cast<unsigned>(tag)));
+    }
+    if (in.failed()) return malformed(offset, "truncated record");
+    token.origin = index;
+    open.back().tokens.push_back(std::move(token));
+    ++next_span;
+  }
+  if (in.failed()) return malformed(in.pos(), "truncated record");
+  if (open.size() != 1) return malformed(buffer.size(), "group not closed");
+  TokenStream tokens = std::move(open.front().tokens);
+  return tokens;
+}
+
+namespace {
+
+class Writer {
+ public:
+  explicit Writer(uint32_t span_count) : span_count_(span_count) {}
+
+  void u8(uint8_t value) { out_.push_back(value); }
+  void u32(uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out_.push_back(static_cast<uint8_t>(value >> shift));
+  }
+  void tag(Tag tag) { u8(static_cast<uint8_t>(tag)); }
+
+  // Returns false when the text cannot be expressed.
+  bool text(const std::string& text) {
+    if (text.size() > UINT32_MAX) return false;
+    u32(static_cast<uint32_t>(text.size()));
+    out_.insert(out_.end(), text.begin(), text.end());
+    return true;
+  }
+
+  // Returns false when the span names an input index that does not exist.
+  bool span(Span span) {
+    uint8_t location = 0;
+    switch (span.location()) {
+      case Span::Location::CallSite:
+        location = 0;
+        break;
+      case Span::Location::MixedSite:
+        location = 1;
+        break;
+      case Span::Location::Input:
+        location = 2;
+        break;
+      case Span::Location::Join:
+        location = 3;
+        break;
+    }
+    uint8_t resolution = 0;
+    switch (span.resolution()) {
+      case Span::Resolution::Own:
+        resolution = 0;
+        break;
+      case Span::Resolution::CallSite:
+        resolution = 1;
+        break;
+      case Span::Resolution::MixedSite:
+        resolution = 2;
+        break;
+    }
+    u8(static_cast<uint8_t>(resolution << 4 | location));
+    if (location == 2 || location == 3) {
+      if (span.first() >= span_count_) return false;
+      u32(span.first());
+    }
+    if (location == 3) {
+      if (span.last() >= span_count_) return false;
+      u32(span.last());
+    }
+    return true;
+  }
+
+  uint32_t span_count() const { return span_count_; }
+  std::vector<uint8_t> take() && { return std::move(out_); }
+
+ private:
+  std::vector<uint8_t> out_;
+  uint32_t span_count_;
+};
+
+Error unencodable(std::string_view what, Span span) {
+  return Error::at(span, "cannot encode the output: " + std::string(what));
+}
+
+uint8_t delimiter_code(Delimiter delimiter) {
+  switch (delimiter) {
+    case Delimiter::Parenthesis:
+      return 0;
+    case Delimiter::Brace:
+      return 1;
+    case Delimiter::Bracket:
+      return 2;
+    case Delimiter::None:
+      return 3;
+  }
+  return 3;
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t span_count) {
+  Writer out(span_count);
+  struct Level {
+    const TokenStream* tokens;
+    size_t next;
+  };
+  std::vector<Level> levels{{&stream, 0}};
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.tokens->size()) {
+      levels.pop_back();
+      if (!levels.empty()) out.tag(Tag::Close);
+      continue;
+    }
+    const TokenTree& token = (*level.tokens)[level.next++];
+    if (token.kind != TokenKind::Group && token.origin != kNoOrigin) {
+      out.tag(Tag::Input);
+      if (!out.span(token.span)) return unencodable("span index out of range", token.span);
+      if (token.origin >= span_count) return unencodable("origin out of range", token.span);
+      out.u32(token.origin);
+      continue;
+    }
+    switch (token.kind) {
+      case TokenKind::Ident:
+        out.tag(Tag::Ident);
+        if (!out.span(token.span)) return unencodable("span index out of range", token.span);
+        out.u8(token.raw ? 1 : 0);
+        if (!out.text(token.text)) return unencodable("identifier too long", token.span);
+        break;
+      case TokenKind::Punct:
+        out.tag(Tag::Punct);
+        if (!out.span(token.span)) return unencodable("span index out of range", token.span);
+        out.u8(static_cast<uint8_t>(token.punct));
+        out.u8(token.spacing == Spacing::Joint ? 1 : 0);
+        break;
+      case TokenKind::Literal:
+        out.tag(Tag::Literal);
+        if (!out.span(token.span)) return unencodable("span index out of range", token.span);
+        if (!out.text(token.text)) return unencodable("literal too long", token.span);
+        break;
+      case TokenKind::Group:
+        out.tag(Tag::Open);
+        if (!out.span(token.span)) return unencodable("span index out of range", token.span);
+        out.u8(delimiter_code(token.delimiter));
+        // Invalidates `level`; it is not used again in this iteration.
+        levels.push_back({&token.stream, 0});
+        break;
+    }
+  }
+  return std::move(out).take();
+}
+
+void release(TokenStream& stream) noexcept {
+  try {
+    std::vector<TokenStream> pending;
+    pending.push_back(std::move(stream));
+    while (!pending.empty()) {
+      TokenStream tokens = std::move(pending.back());
+      pending.pop_back();
+      for (TokenTree& token : tokens) {
+        if (!token.stream.empty()) pending.push_back(std::move(token.stream));
+      }
+    }
+  } catch (...) {
+    // No memory for the work list: whatever is left goes the recursive way.
+  }
+  stream.clear();
+}
+
+}  // namespace pinfut::bridge

@@ -1,0 +1,52 @@
+// Token streams to and from the byte buffers of the C ABI (formats in
+// bridge/abi.h). Kept apart from the `extern "C"` entry so that the formats can
+// be tested without running the attribute.
+//
+// Neither direction recurses on group nesting: the compiler accepts nesting far
+// deeper than a native stack would, and a malformed buffer must come back as
+// an error, never as a crash.
+#ifndef PINFUT_BRIDGE_CODEC_H_
+#define PINFUT_BRIDGE_CODEC_H_
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "token/error.h"
+#include "token/token.h"
+
+namespace pinfut::bridge {
+
+// Record tags of both buffers.
+enum class Tag : uint8_t {
+  Ident = 0x01,
+  Punct = 0x02,
+  Literal = 0x03,
+  Open = 0x04,
+  Close = 0x05,
+  Input = 0x06,  // output only
+};
+
+// Decodes one input buffer. Its tokens and groups take the span indices
+// `next_span`, `next_span + 1`, ... in pre-order, and `next_span` is left at
+// the index after the last one, so the item buffer continues where the
+// argument buffer ended. Every leaf's `origin` is its own index and its span
+// `Span::input(index)`; groups get the span but no origin. Fails, with the
+// byte offset in the message, on an unknown tag, a truncated record, a value
+// out of range or unbalanced groups.
+Result<TokenStream> decode_input(std::span<const uint8_t> buffer, uint32_t& next_span);
+
+// Encodes `stream` as an output buffer: a leaf with an origin becomes an
+// Input record, anything else a full record. Fails when a span or origin
+// names an input index not below `span_count`, or a text is longer than the
+// format can express.
+Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t span_count);
+
+// Destroys the tokens of `stream`, leaving it empty. A token tree's own
+// destructor recurses once per nesting level; this does not (unless memory
+// for its work list runs out).
+void release(TokenStream& stream) noexcept;
+
+}  // namespace pinfut::bridge
+
+#endif  // PINFUT_BRIDGE_CODEC_H_
