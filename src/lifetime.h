@@ -3,6 +3,8 @@
 #ifndef PINFUT_LIFETIME_H_
 #define PINFUT_LIFETIME_H_
 
+#include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "syntax/node.h"
@@ -10,15 +12,26 @@
 
 namespace pinfut {
 
-// A Lifetime node `'name`, both tokens at `span`.
+// A Lifetime node `'name`, apostrophe (joint) and identifier at `span`.
+// `name` may be given with or without its apostrophe.
 Node make_lifetime(std::string_view name, Span span);
 
 // Names every elided reference lifetime and every `'_` (as a reference's
 // lifetime or a generic argument) `'life0`, `'life1`, ... in walk order, and
-// records the explicitly written lifetimes at those places.
+// records the explicitly written lifetimes at those places. Lifetimes
+// anywhere else (`dyn Trait + '_`, `impl Trait + 'a`, `for<'a>` binders) are
+// neither named nor recorded. One collector serves one signature: walk the
+// receiver (`visit_receiver`) and each parameter type (`visit`), then read
+// the lists.
 class CollectLifetimes : public VisitMut<CollectLifetimes> {
  public:
   CollectLifetimes() = default;
+
+  // The walk entry. Lifetime nodes are never dispatched to `visit_lifetime`
+  // from here: that hook would otherwise also catch the lifetimes of bounds
+  // and binders, which are not ours to name. The hooks below call it for the
+  // positions that count.
+  void visit(Node& node);
 
   // The lifetimes made, in order (`'life0` first).
   std::vector<Node> elided;
@@ -28,7 +41,8 @@ class CollectLifetimes : public VisitMut<CollectLifetimes> {
 
   // `'lifeN` at `span`, N the number of lifetimes named so far.
   Node next_lifetime(Span span);
-  // Names a `'_` in place or records an explicit lifetime.
+  // Names a `'_` in place (the new name at the span joining `'` and `_`) or
+  // records an explicit lifetime.
   void visit_lifetime(Node& lifetime);
   // `node`'s children hold a `&` at `ampersand_index`, maybe followed by a
   // Lifetime: names it in place (inserting one at the `&` span) or applies
@@ -46,6 +60,9 @@ class CollectLifetimes : public VisitMut<CollectLifetimes> {
 class AddLifetimeToImplTrait : public VisitMut<AddLifetimeToImplTrait> {
  public:
   void visit_expr(Node& expr);
+  // A brace-delimited const generic argument or const parameter default is
+  // an expression too.
+  void visit_block(Node& block);
   void visit_type_ptr(Node& ptr);
   void visit_type_bare_fn(Node& bare_fn);
   void visit_type_reference(Node& reference);
