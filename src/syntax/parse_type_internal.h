@@ -1,0 +1,48 @@
+// Pieces shared by the grammar files for attributes, paths, generics, types
+// and patterns. Not part of the parser's interface: other grammar areas go
+// through parser.h.
+#ifndef PINFUT_SYNTAX_PARSE_TYPE_INTERNAL_H_
+#define PINFUT_SYNTAX_PARSE_TYPE_INTERNAL_H_
+
+#include "syntax/node.h"
+#include "syntax/parse_stream.h"
+#include "token/error.h"
+
+namespace pinfut::type_internal {
+
+// An identifier that may name a path segment: any non-keyword, a raw
+// identifier, or one of the path keywords `crate`, `self`, `super`, `Self`.
+// `_` is not one. Null is not one.
+bool is_path_segment_ident(const TokenTree* token);
+
+// The next tokens can begin a path: a segment identifier, `::` or `<`.
+bool peek_path_start(const ParseStream& input);
+
+// The next tokens can begin one bound of a `Bounds` list.
+bool peek_bound_start(const ParseStream& input);
+
+// A literal expression as written in patterns and const arguments: a
+// literal, `true`, `false`, or `-` directly followed by a literal.
+bool peek_literal_expr(const ParseStream& input);
+// Builds ExprLit, or ExprUnary(`-` ExprLit) for a negated literal; fails
+// unless `peek_literal_expr`.
+Result<Node> parse_literal_expr(ParseStream& input);
+
+// A const argument: a literal expression or a block.
+bool peek_const_arg(const ParseStream& input);
+// ExprLit / ExprUnary, or a Block (the braces of `{ N + 1 }`).
+Result<Node> parse_const_arg(ParseStream& input);
+
+// Appends the modifiers, binder and path of a trait bound (the content of a
+// TraitBound, parenthesised or not) to `into`. A `for<...>` binder already
+// in `into` is kept; a second one is read after the modifiers only when the
+// first is missing.
+Result<Ok> parse_trait_bound_into(ParseStream& input, Node& into);
+
+// Continues a Bounds list whose first bound is in `bounds`: appends
+// (`+` Bound)* `+`? while a `+` follows.
+Result<Ok> parse_more_bounds(ParseStream& input, Node& bounds);
+
+}  // namespace pinfut::type_internal
+
+#endif  // PINFUT_SYNTAX_PARSE_TYPE_INTERNAL_H_
