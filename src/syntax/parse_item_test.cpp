@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "lexer/lexer.h"
+#include "syntax/dump.h"
+#include "syntax/parser.h"
+#include "syntax/print.h"
+
+namespace pinfut {
+namespace {
+
+// The layouts this file's productions build are shown in full; the pieces
+// other productions build (types, paths, generics, expressions, ...) are
+// shown as their kind and their tokens, so that these tests pin the item
+// layouts without restating the rest of the grammar.
+bool shows_layout(NodeKind kind) {
+  switch (category_of(kind)) {
+    case NodeCategory::Item:
+    case NodeCategory::TraitItem:
+    case NodeCategory::ImplItem:
+      return true;
+    case NodeCategory::Other:
+    case NodeCategory::Type:
+    case NodeCategory::Pat:
+    case NodeCategory::Expr:
+    case NodeCategory::Stmt:
+      break;
+  }
+  constexpr NodeKind kItemPieces[] = {
+      NodeKind::File,       NodeKind::Variants,   NodeKind::Variant,    NodeKind::FieldsNamed,
+      NodeKind::FieldsUnnamed, NodeKind::Field,   NodeKind::ForeignItems, NodeKind::ImplItems,
+      NodeKind::ModItems,   NodeKind::TraitItems, NodeKind::Signature,  NodeKind::FnParams,
+      NodeKind::Receiver,   NodeKind::FnArg,      NodeKind::Variadic,   NodeKind::Abi,
+  };
+  return std::find(std::begin(kItemPieces), std::end(kItemPieces), kind) != std::end(kItemPieces);
+}
+
+void shape_into(const Node& node, std::string& out) {
+  if (node.is_token()) {
+    out += to_string(node.token);
+    return;
+  }
+  if (!shows_layout(node.kind)) {
+    out += '(';
+    out += name_of(node.kind);
+    TokenStream tokens = print(node);
+    if (!tokens.empty()) out += ' ' + to_string(tokens);
+    out += ')';
+    return;
+  }
+  out += '(';
+  out += name_of(node.kind);
+  if (node.delimited) out += node.delimiter == Delimiter::Brace ? " {" : " (";
+  for (const Node& child : node.children) {
+    out += ' ';
+    shape_into(child, out);
+  }
+  if (node.delimited) out += node.delimiter == Delimiter::Brace ? " }" : " )";
+  out += ')';
+}
+
+std::string shape(const Node& node) {
+  std::string out;
+  shape_into(node, out);
+  return out;
+}
+
+using Parser = Result<Node> (*)(ParseStream&);
+
+struct Parsed {
+  LexedSource lexed;
+  Result<Node> node = Error{};
+};
+
+Parsed parse_text(std::string_view text, Parser parser) {
+  Parsed p{lex(text)};
+  EXPECT_FALSE(p.lexed.error) << text;
+  p.node = parse_all(p.lexed.tokens, Span::call_site(), parser);
+  return p;
+}
+
+struct ShapeCase {
+  const char* input;
+  const char* expected;
+};
+
+// Parses each case, compares the shape and checks that printing gives the
+// input back token for token.
+void check_shapes(Parser parser, std::initializer_list<ShapeCase> cases) {
+  for (const ShapeCase& c : cases) {
+    Parsed p = parse_text(c.input, parser);
+    if (!p.node.ok()) {
+      ADD_FAILURE() << c.input << "\n  error: " << p.node.error().message;
+      continue;
+    }
+    EXPECT_EQ(shape(*p.node), c.expected) << c.input;
+    EXPECT_TRUE(same_tokens(print(*p.node), p.lexed.tokens)) << c.input << "\n  printed: " << to_string(print(*p.node));
+  }
+}
+
+TEST(ParseItem, EveryItemKind) {
+  check_shapes(parse_item, {
+      {"extern crate std;", "(ItemExternCrate (Visibility) extern crate std ;)"},
+      {"pub extern crate self as _;", "(ItemExternCrate (Visibility pub) extern crate self as _ ;)"},
+      {"use a::{b, c::*};", "(ItemUse (Visibility) use a : : {b , c ::*} ;)"},
+      {"static mut N: u8 = 1;", "(ItemStatic (Visibility) static mut N : (TypePath u8) = (ExprLit 1) ;)"},
+      {"const _: () = ();", "(ItemConst (Visibility) const _ (Generics) : (TypeTuple ()) = (ExprTuple ()) (WhereClause) ;)"},
+      {"pub(crate) const N: u8 = 1;",
+       "(ItemConst (Visibility pub (crate)) const N (Generics) : (TypePath u8) = (ExprLit 1) (WhereClause) ;)"},
+      {"mod m;", "(ItemMod (Visibility) mod m ;)"},
+      {"mod m { #![a] fn f() {} }",
+       "(ItemMod (Visibility) mod m (ModItems { (Attribute # ! [a]) (ItemFn (Visibility) (Signature fn f (Generics) "
+       "(FnParams ( )) (ReturnType) (WhereClause)) (Block {})) }))"},
+      {"unsafe mod m {}", "(ItemMod (Visibility) unsafe mod m (ModItems { }))"},
+      {"type A<T> where T: X = B<T>;",
+       "(ItemType (Visibility) type A (Generics < T >) (WhereClause where T : X) = (TypePath B < T >) (WhereClause) ;)"},
+      {"type Fut = impl Future;", "(ItemType (Visibility) type Fut (Generics) (WhereClause) = (TypeImplTrait impl Future) (WhereClause) ;)"},
+      {"struct U;", "(ItemStruct (Visibility) struct U (Generics) (WhereClause) ;)"},
+      {"struct T<X>(pub X, u8) where X: Copy;",
+       "(ItemStruct (Visibility) struct T (Generics < X >) (FieldsUnnamed ( (Field (Visibility pub) (TypePath X)) , "
+       "(Field (Visibility) (TypePath u8)) )) (WhereClause where X : Copy) ;)"},
+      {"struct N<X> where X: Copy { #[a] pub x: X, }",
+       "(ItemStruct (Visibility) struct N (Generics < X >) (WhereClause where X : Copy) (FieldsNamed { (Field "
+       "(Attribute # [a]) (Visibility pub) x : (TypePath X)) , }))"},
+      {"enum E { A, B(u8), C { x: u8 } = 3 }",
+       "(ItemEnum (Visibility) enum E (Generics) (WhereClause) (Variants { (Variant (Visibility) A) , (Variant "
+       "(Visibility) B (FieldsUnnamed ( (Field (Visibility) (TypePath u8)) ))) , (Variant (Visibility) C (FieldsNamed "
+       "{ (Field (Visibility) x : (TypePath u8)) }) = (ExprLit 3)) }))"},
+      {"union U<T> { a: T }",
+       "(ItemUnion (Visibility) union U (Generics < T >) (WhereClause) (FieldsNamed { (Field (Visibility) a : "
+       "(TypePath T)) }))"},
+      {"extern \"C\" { fn f(x: u8, ...) -> u8; static S: u8; type T; m!(); }",
+       "(ItemForeignMod (Abi extern \"C\") (ForeignItems { (ItemFnDecl (Visibility) (Signature fn f (Generics) "
+       "(FnParams ( (FnArg (PatIdent x) : (TypePath u8)) , (Variadic . . .) )) (ReturnType -> u8) (WhereClause)) ;) "
+       "(ItemStatic (Visibility) static S : (TypePath u8) ;) (ItemType (Visibility) type T (Generics) (WhereClause) "
+       "(WhereClause) ;) (ItemMacro (Macro m ! ()) ;) }))"},
+      {"unsafe extern { safe fn f(); safe static S: u8; }",
+       "(ItemForeignMod unsafe (Abi extern) (ForeignItems { (ItemFnDecl (Visibility) (Signature safe fn f (Generics) "
+       "(FnParams ( )) (ReturnType) (WhereClause)) ;) (ItemStatic (Visibility) safe static S : (TypePath u8) ;) }))"},
+      {"macro_rules! m { () => {} }", "(ItemMacro (Macro macro_rules ! m {() => {}}))"},
+      {"a::b!(x);", "(ItemMacro (Macro a :: b ! (x)) ;)"},
+      {"m! {};", "(ItemMacro (Macro m ! {}) ;)"},
+      // Syntax without a layout here is kept raw, token for token.
+      {"pub macro m($x:expr) { $x }", "(ItemVerbatim pub macro m ($ x : expr) {$ x})"},
+      {"fn f();", "(ItemVerbatim fn f () ;)"},
+      {"pub impl S {}", "(ItemVerbatim pub impl S {})"},
+  });
+}
+
+TEST(ParseItem, FunctionQualifiersAndTheContextualKeywords) {
+  check_shapes(parse_item, {
+      {"pub const async unsafe extern \"C\" fn f() {}",
+       "(ItemFn (Visibility pub) (Signature const async unsafe (Abi extern \"C\") fn f (Generics) (FnParams ( )) "
+       "(ReturnType) (WhereClause)) (Block {}))"},
+      {"extern fn f() {}",
+       "(ItemFn (Visibility) (Signature (Abi extern) fn f (Generics) (FnParams ( )) (ReturnType) (WhereClause)) "
+       "(Block {}))"},
+      {"fn r#union<T>(x: T) -> T where T: Copy { x }",
+       "(ItemFn (Visibility) (Signature fn r#union (Generics < T >) (FnParams ( (FnArg (PatIdent x) : (TypePath T)) "
+       ")) (ReturnType -> T) (WhereClause where T : Copy)) (Block {x}))"},
+      // `union`, `auto`, `default`, `safe` and `macro_rules` are names
+      // unless the item's shape says otherwise.
+      {"union! {}", "(ItemMacro (Macro union ! {}))"},
+      {"default!();", "(ItemMacro (Macro default ! ()) ;)"},
+      {"safe!();", "(ItemMacro (Macro safe ! ()) ;)"},
+      {"auto!();", "(ItemMacro (Macro auto ! ()) ;)"},
+  });
+}
+
+TEST(ParseItem, Traits) {
+  check_shapes(parse_item, {
+      {"pub unsafe auto trait Tr {}",
+       "(ItemTrait (Visibility pub) unsafe auto trait Tr (Generics) (WhereClause) (TraitItems { }))"},
+      {"trait Tr<T>: Send + Sync where T: Copy { #![a] fn f(&self) -> T; fn g() {} }",
+       "(ItemTrait (Visibility) trait Tr (Generics < T >) : (Bounds Send + Sync) (WhereClause where T : Copy) "
+       "(TraitItems { (Attribute # ! [a]) (TraitItemFn (Signature fn f (Generics) (FnParams ( (Receiver & self) )) "
+       "(ReturnType -> T) (WhereClause)) ;) (TraitItemFn (Signature fn g (Generics) (FnParams ( )) (ReturnType) "
+       "(WhereClause)) (Block {})) }))"},
+      {"trait Tr: {}", "(ItemTrait (Visibility) trait Tr (Generics) : (WhereClause) (TraitItems { }))"},
+      {"trait Tr { const N: u8 = 1; type A: Clone + 'static where Self: Sized = u8; m!(); async fn f(&self); }",
+       "(ItemTrait (Visibility) trait Tr (Generics) (WhereClause) (TraitItems { (TraitItemConst const N (Generics) "
+       ": (TypePath u8) = (ExprLit 1) (WhereClause) ;) (TraitItemType type A (Generics) : (Bounds Clone + 'static) "
+       "(WhereClause where Self : Sized) = (TypePath u8) (WhereClause) ;) (TraitItemMacro (Macro m ! ()) ;) "
+       "(TraitItemFn (Signature async fn f (Generics) (FnParams ( (Receiver & self) )) (ReturnType) (WhereClause)) "
+       ";) }))"},
+      {"trait A<T> = B<T> + Send where T: Copy;",
+       "(ItemTraitAlias (Visibility) trait A (Generics < T >) = (Bounds B < T > + Send) (WhereClause where T : "
+       "Copy) ;)"},
+      // Anonymous parameters (2015 edition) have no node: the method is kept raw.
+      {"trait Tr { fn f(&self, u8, &str); }",
+       "(ItemTrait (Visibility) trait Tr (Generics) (WhereClause) (TraitItems { (TraitItemVerbatim fn f (& self , u8 "
+       ", & str) ;) }))"},
+      {"trait Tr { pub fn f(); }",
+       "(ItemTrait (Visibility) trait Tr (Generics) (WhereClause) (TraitItems { (TraitItemVerbatim pub fn f () ;) }))"},
+  });
+}
+
+TEST(ParseItem, Impls) {
+  check_shapes(parse_item, {
+      {"impl S {}", "(ItemImpl impl (Generics) (TypePath S) (WhereClause) (ImplItems { }))"},
+      {"impl<T> Tr for T where T: Copy {}",
+       "(ItemImpl impl (Generics < T >) (Path Tr) for (TypePath T) (WhereClause where T : Copy) (ImplItems { }))"},
+      {"unsafe impl Send for S {}", "(ItemImpl unsafe impl (Generics) (Path Send) for (TypePath S) (WhereClause) (ImplItems { }))"},
+      {"impl !Sync for S {}", "(ItemImpl impl (Generics) ! (Path Sync) for (TypePath S) (WhereClause) (ImplItems { }))"},
+      {"default unsafe impl<T> const Tr for T {}",
+       "(ItemImpl default unsafe impl (Generics < T >) const (Path Tr) for (TypePath T) (WhereClause) (ImplItems { }))"},
+      {"impl<'a> dyn Tr + 'a {}", "(ItemImpl impl (Generics < 'a >) (TypeTraitObject dyn Tr + 'a) (WhereClause) (ImplItems { }))"},
+      // `<` after `impl` that cannot open parameters starts a qualified type.
+      {"impl <T as Tr>::A {}", "(ItemImpl impl (Generics) (TypePath < T as Tr >:: A) (WhereClause) (ImplItems { }))"},
+      {"impl Fn(u8) -> u8 for F {}",
+       "(ItemImpl impl (Generics) (Path Fn (u8) -> u8) for (TypePath F) (WhereClause) (ImplItems { }))"},
+  });
+}
+
+TEST(ParseItem, ImplItems) {
+  check_shapes(parse_impl_item, {
+      {"pub(crate) default async unsafe fn f(&self) {}",
+       "(ImplItemFn (Visibility pub (crate)) default (Signature async unsafe fn f (Generics) (FnParams ( (Receiver & "
+       "self) )) (ReturnType) (WhereClause)) (Block {}))"},
+      {"const N: u8 = 1;", "(ImplItemConst (Visibility) const N (Generics) : (TypePath u8) = (ExprLit 1) (WhereClause) ;)"},
+      {"default type A = u8;", "(ImplItemType (Visibility) default type A (Generics) (WhereClause) = (TypePath u8) (WhereClause) ;)"},
+      {"type Fut = impl Future<Output = u8>;",
+       "(ImplItemType (Visibility) type Fut (Generics) (WhereClause) = (TypeImplTrait impl Future < Output = u8 >) "
+       "(WhereClause) ;)"},
+      {"m! {}", "(ImplItemMacro (Macro m ! {}))"},
+      {"#[a] m!();", "(ImplItemMacro (Attribute # [a]) (Macro m ! ()) ;)"},
+      // A function without a body, and the shapes the impl layouts have no
+      // room for, are raw tokens.
+      {"#[a] pub default async fn f<T>(&self, t: T) -> u8 where T: Send;",
+       "(ImplItemVerbatim # [a] pub default async fn f < T > (& self , t : T) - > u8 where T : Send ;)"},
+      {"const N: u8;", "(ImplItemVerbatim const N : u8 ;)"},
+      {"type A: Clone = u8;", "(ImplItemVerbatim type A : Clone = u8 ;)"},
+      {"type A;", "(ImplItemVerbatim type A ;)"},
+  });
+}
+
+TEST(ParseSignature, EveryReceiverForm) {
+  check_shapes(parse_signature, {
+      {"fn f(self)", "(Signature fn f (Generics) (FnParams ( (Receiver self) )) (ReturnType) (WhereClause))"},
+      {"fn f(mut self)", "(Signature fn f (Generics) (FnParams ( (Receiver mut self) )) (ReturnType) (WhereClause))"},
+      {"fn f(&self)", "(Signature fn f (Generics) (FnParams ( (Receiver & self) )) (ReturnType) (WhereClause))"},
+      {"fn f(&mut self)", "(Signature fn f (Generics) (FnParams ( (Receiver & mut self) )) (ReturnType) (WhereClause))"},
+      {"fn f(&'a self)",
+       "(Signature fn f (Generics) (FnParams ( (Receiver & (Lifetime 'a) self) )) (ReturnType) (WhereClause))"},
+      {"fn f(&'a mut self,)",
+       "(Signature fn f (Generics) (FnParams ( (Receiver & (Lifetime 'a) mut self) , )) (ReturnType) (WhereClause))"},
+      {"fn f(self: Box<Self>)",
+       "(Signature fn f (Generics) (FnParams ( (Receiver self : (TypePath Box < Self >)) )) (ReturnType) "
+       "(WhereClause))"},
+      {"fn f(#[a] mut self: Pin<&mut Self>)",
+       "(Signature fn f (Generics) (FnParams ( (Receiver (Attribute # [a]) mut self : (TypePath Pin <& mut Self >)) "
+       ")) (ReturnType) (WhereClause))"},
+      // A path starting with `self` is a pattern.
+      {"fn f(self::A: u8)",
+       "(Signature fn f (Generics) (FnParams ( (FnArg (PatPath self :: A) : (TypePath u8)) )) (ReturnType) "
+       "(WhereClause))"},
+  });
+}
+
+TEST(ParseSignature, TypedAndVariadicParameters) {
+  check_shapes(parse_signature, {
+      {"fn f(#[a] (x, _): (u8, u8), S { y }: S)",
+       "(Signature fn f (Generics) (FnParams ( (FnArg (Attribute # [a]) (PatTuple (x , _)) : (TypeTuple (u8 , u8))) "
+       ", (FnArg (PatStruct S {y}) : (TypePath S)) )) (ReturnType) (WhereClause))"},
+      {"unsafe extern \"C\" fn f(fmt: *const u8, mut args: ...)",
+       "(Signature unsafe (Abi extern \"C\") fn f (Generics) (FnParams ( (FnArg (PatIdent fmt) : (TypePtr * const "
+       "u8)) , (Variadic (PatIdent mut args) : . . .) )) (ReturnType) (WhereClause))"},
+      {"fn f(#[a] ...)", "(Signature fn f (Generics) (FnParams ( (Variadic (Attribute # [a]) . . .) )) (ReturnType) (WhereClause))"},
+  });
+}
+
+TEST(ParseFile, InnerAttributesThenItems) {
+  check_shapes(parse_file, {
+      {"", "(File)"},
+      {"#![no_std] use a; fn f() {}",
+       "(File (Attribute # ! [no_std]) (ItemUse (Visibility) use a ;) (ItemFn (Visibility) (Signature fn f (Generics) "
+       "(FnParams ( )) (ReturnType) (WhereClause)) (Block {})))"},
+  });
+}
+
+struct ErrorCase {
+  Parser parser;
+  const char* input;
+  const char* message;
+  // 1-based column of the token the error points at; 0 for the end of input.
+  uint32_t column;
+};
+
+TEST(ParseItem, ErrorsPointAtTheOffendingToken) {
+  const ErrorCase cases[] = {
+      {parse_item_trait, "pub struct S;", "expected `trait`", 5},
+      {parse_item_trait, "unsafe impl T for S {}", "expected `trait`", 8},
+      {parse_item_impl, "impl !Tr S {}", "expected `for`", 10},
+      {parse_item_impl, "impl Tr for S ;", "expected `{`", 15},
+      {parse_item_impl, "trait T {}", "expected `impl`", 1},
+      {parse_item, "let x = 1;", "expected item", 1},
+      {parse_item, "pub x;", "expected item", 5},
+      {parse_item, "async const fn f() {}", "expected `fn`", 7},
+      {parse_item, "struct S { a: u8 b: u8 }", "expected `,`", 18},
+      {parse_item, "enum E { A B }", "expected `,`", 12},
+      {parse_item, "struct S<T> = T;", "expected `{`, `(` or `;`", 13},
+      {parse_item, "extern crate;", "expected identifier", 13},
+      {parse_item, "use;", "expected a use tree", 4},
+      {parse_item, "fn f() -> u8", "unexpected end of input, expected `;`", 0},
+      {parse_item, "m!()", "unexpected end of input, expected `;`", 0},
+      {parse_item, "fn f(&self, x u8) {}", "expected `:`", 15},
+      {parse_impl_item, "pub m!();", "expected impl item", 5},
+      {parse_trait_item, "struct S;", "expected trait item", 1},
+  };
+  for (const ErrorCase& c : cases) {
+    Parsed p = parse_text(c.input, c.parser);
+    if (p.node.ok()) {
+      ADD_FAILURE() << c.input << " parsed as " << dump(*p.node);
+      continue;
+    }
+    EXPECT_EQ(p.node.error().message, c.message) << c.input;
+    Span at = p.node.error().start;
+    uint32_t column = at.location() == Span::Location::Input ? p.lexed.ranges[at.first()].begin.column : 0;
+    EXPECT_EQ(column, c.column) << c.input;
+  }
+}
+
+TEST(ParseItem, DeepNestingIsAnErrorNotACrash) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "mod m { ";
+  text += std::string(1000, '}');
+  Parsed p = parse_text(text, parse_item);
+  ASSERT_FALSE(p.node.ok());
+  EXPECT_EQ(p.node.error().message, "nesting is too deep");
+}
+
+}  // namespace
+}  // namespace pinfut

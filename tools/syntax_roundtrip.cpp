@@ -1,0 +1,324 @@
+// syntax-roundtrip [--time] [--repeat N] [--exceptions FILE] [--skip-missing] PATH...
+//
+// Parses every `.rs` file under the given paths as a whole file, prints the
+// tree back to tokens and compares them with the lexed input: same kinds,
+// texts, spacing, delimiters and spans, token for token. Each failing file is
+// reported with the first difference or the lex/parse error at its line and
+// column; the last line is `N passed, M failed`, and the exit status is 1
+// when anything failed.
+//
+// --exceptions FILE  lists files that are expected to fail, one per line:
+//                    a path suffix, then the reason (`#` starts a comment
+//                    line). A listed file that fails is not counted as
+//                    failed; one that passes is, so the list cannot go stale.
+// --skip-missing     ignores paths that do not exist; when none exists the
+//                    tool prints why and exits with 77 (skipped).
+// --time             reports the throughput of lex + parse + print,
+//                    single-threaded, over all files (run `--repeat N` times).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lexer/lexer.h"
+#include "syntax/parser.h"
+#include "syntax/print.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RoundtripOptions {
+  bool time = false;
+  bool skip_missing = false;
+  int repeat = 1;
+  std::string exceptions_path;
+  std::vector<std::string> paths;
+};
+
+struct RoundtripException {
+  std::string suffix;
+  std::string reason;
+  bool seen = false;
+};
+
+std::optional<std::string> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream out;
+  out << in.rdbuf();
+  return std::move(out).str();
+}
+
+std::string position_of(const pinfut::LexedSource& lexed, pinfut::Span span) {
+  using Location = pinfut::Span::Location;
+  const bool input = span.location() == Location::Input || span.location() == Location::Join;
+  if (input && span.first() < lexed.ranges.size()) {
+    const pinfut::SourcePosition& p = lexed.ranges[span.first()].begin;
+    return std::to_string(p.line) + ":" + std::to_string(p.column);
+  }
+  if (!lexed.ranges.empty()) {
+    const pinfut::SourcePosition& p = lexed.ranges.back().end;
+    return std::to_string(p.line) + ":" + std::to_string(p.column) + " (end of file)";
+  }
+  return "1:1 (end of file)";
+}
+
+bool same_token_and_span(const pinfut::TokenTree& a, const pinfut::TokenTree& b) {
+  if (a.kind != b.kind || !(a.span == b.span)) return false;
+  switch (a.kind) {
+    case pinfut::TokenKind::Ident:
+      return a.raw == b.raw && a.text == b.text;
+    case pinfut::TokenKind::Literal:
+      return a.text == b.text;
+    case pinfut::TokenKind::Punct:
+      return a.punct == b.punct && a.spacing == b.spacing;
+    case pinfut::TokenKind::Group:
+      return a.delimiter == b.delimiter;
+  }
+  return false;
+}
+
+std::string describe(const pinfut::TokenTree* t) {
+  if (t == nullptr) return "nothing";
+  std::string text = pinfut::to_string(*t);
+  if (text.size() > 40) text = text.substr(0, 37) + "...";
+  if (t->is_punct()) text += t->spacing == pinfut::Spacing::Joint ? " (joint)" : " (alone)";
+  return "`" + text + "`";
+}
+
+// The first place where `printed` differs from `input`, descending into
+// groups; empty when they are the same.
+std::string first_difference(const pinfut::LexedSource& lexed, const pinfut::TokenStream& input,
+                             const pinfut::TokenStream& printed, pinfut::Span end_span) {
+  size_t n = std::max(input.size(), printed.size());
+  for (size_t i = 0; i < n; ++i) {
+    const pinfut::TokenTree* want = i < input.size() ? &input[i] : nullptr;
+    const pinfut::TokenTree* got = i < printed.size() ? &printed[i] : nullptr;
+    if (want != nullptr && got != nullptr && same_token_and_span(*want, *got)) {
+      if (!want->is_group()) continue;
+      std::string inner = first_difference(lexed, want->stream, got->stream, want->span);
+      if (!inner.empty()) return inner;
+      continue;
+    }
+    pinfut::Span at = want != nullptr ? want->span : end_span;
+    return position_of(lexed, at) + ": printed " + describe(got) + " where the input has " + describe(want);
+  }
+  return {};
+}
+
+struct RoundtripOutcome {
+  bool ok = true;
+  std::string message;
+  size_t tokens = 0;
+};
+
+size_t count_tokens(const pinfut::TokenStream& stream) {
+  size_t n = stream.size();
+  for (const pinfut::TokenTree& t : stream) n += count_tokens(t.stream);
+  return n;
+}
+
+RoundtripOutcome roundtrip(std::string_view source) {
+  RoundtripOutcome out;
+  pinfut::LexedSource lexed = pinfut::lex(source);
+  if (lexed.error) {
+    out.ok = false;
+    out.message = std::to_string(lexed.error->position.line) + ":" + std::to_string(lexed.error->position.column) +
+                  ": lex error: " + lexed.error->message;
+    return out;
+  }
+  out.tokens = count_tokens(lexed.tokens);
+  auto file = pinfut::parse_all(lexed.tokens, pinfut::Span::call_site(), pinfut::parse_file);
+  if (!file.ok()) {
+    out.ok = false;
+    out.message = position_of(lexed, file.error().start) + ": parse error: " + file.error().message;
+    return out;
+  }
+  pinfut::TokenStream printed = pinfut::print(file.value());
+  out.message = first_difference(lexed, lexed.tokens, printed, pinfut::Span::call_site());
+  out.ok = out.message.empty();
+  return out;
+}
+
+// The timed loop: lex + parse + print only, checking for errors inside it so
+// that a failing file cannot look fast.
+double time_pipeline(std::string_view source, int repeat, bool& failed) {
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < repeat; ++i) {
+    pinfut::LexedSource lexed = pinfut::lex(source);
+    if (lexed.error) {
+      failed = true;
+      break;
+    }
+    auto file = pinfut::parse_all(lexed.tokens, pinfut::Span::call_site(), pinfut::parse_file);
+    if (!file.ok()) {
+      failed = true;
+      break;
+    }
+    pinfut::TokenStream printed = pinfut::print(file.value());
+    if (printed.size() != lexed.tokens.size()) failed = true;
+  }
+  std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  return elapsed.count();
+}
+
+std::optional<std::vector<RoundtripException>> read_exceptions(const std::string& path) {
+  std::vector<RoundtripException> out;
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t begin = line.find_first_not_of(" \t");
+    if (begin == std::string::npos || line[begin] == '#') continue;
+    size_t end = line.find_first_of(" \t", begin);
+    RoundtripException e;
+    e.suffix = line.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    if (end != std::string::npos) {
+      size_t reason = line.find_first_not_of(" \t", end);
+      if (reason != std::string::npos) e.reason = line.substr(reason);
+    }
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+// A listed suffix matches at a path-component boundary.
+RoundtripException* find_exception(std::vector<RoundtripException>& list, const std::string& path) {
+  for (RoundtripException& e : list) {
+    if (path.size() < e.suffix.size() || path.compare(path.size() - e.suffix.size(), e.suffix.size(), e.suffix) != 0) {
+      continue;
+    }
+    if (path.size() == e.suffix.size() || path[path.size() - e.suffix.size() - 1] == '/') return &e;
+  }
+  return nullptr;
+}
+
+bool collect_files(const std::string& root, std::vector<std::string>& files) {
+  std::error_code ec;
+  fs::file_status status = fs::status(root, ec);
+  if (ec || !fs::exists(status)) return false;
+  if (!fs::is_directory(status)) {
+    files.push_back(root);
+    return true;
+  }
+  std::vector<std::string> found;
+  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec) && it->path().extension() == ".rs") found.push_back(it->path().string());
+  }
+  std::sort(found.begin(), found.end());
+  files.insert(files.end(), found.begin(), found.end());
+  return true;
+}
+
+std::optional<RoundtripOptions> parse_options(int argc, char** argv) {
+  RoundtripOptions options;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--time") {
+      options.time = true;
+    } else if (arg == "--skip-missing") {
+      options.skip_missing = true;
+    } else if (arg == "--repeat" && i + 1 < argc) {
+      options.repeat = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--exceptions" && i + 1 < argc) {
+      options.exceptions_path = argv[++i];
+    } else if (arg.starts_with("--")) {
+      return std::nullopt;
+    } else {
+      options.paths.emplace_back(arg);
+    }
+  }
+  if (options.paths.empty()) return std::nullopt;
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<RoundtripOptions> options = parse_options(argc, argv);
+  if (!options) {
+    std::fprintf(stderr,
+                 "usage: syntax-roundtrip [--time] [--repeat N] [--exceptions FILE] [--skip-missing] PATH...\n");
+    return 2;
+  }
+  std::vector<RoundtripException> exceptions;
+  if (!options->exceptions_path.empty()) {
+    auto list = read_exceptions(options->exceptions_path);
+    if (!list) {
+      std::fprintf(stderr, "cannot read %s\n", options->exceptions_path.c_str());
+      return 2;
+    }
+    exceptions = std::move(*list);
+  }
+
+  std::vector<std::string> files;
+  size_t roots_found = 0;
+  for (const std::string& path : options->paths) {
+    if (collect_files(path, files)) {
+      ++roots_found;
+    } else if (options->skip_missing) {
+      std::printf("skipping %s: not found\n", path.c_str());
+    } else {
+      std::fprintf(stderr, "%s: not found\n", path.c_str());
+      return 2;
+    }
+  }
+  if (roots_found == 0) {
+    std::printf("skipped: none of the corpus paths exists\n");
+    return 77;
+  }
+
+  size_t passed = 0, failed = 0, excepted = 0, bytes = 0, tokens = 0;
+  double seconds = 0;
+  for (const std::string& path : files) {
+    std::optional<std::string> source = read_file(path);
+    RoundtripOutcome outcome;
+    if (!source) {
+      outcome.ok = false;
+      outcome.message = "cannot read the file";
+    } else {
+      outcome = roundtrip(*source);
+    }
+    RoundtripException* exception = find_exception(exceptions, path);
+    if (exception != nullptr) exception->seen = true;
+    if (outcome.ok && exception != nullptr) {
+      std::printf("%s: listed as an exception but round-trips; remove it from the list\n", path.c_str());
+      ++failed;
+      continue;
+    }
+    if (!outcome.ok && exception != nullptr) {
+      ++excepted;
+      continue;
+    }
+    if (!outcome.ok) {
+      std::printf("%s:%s\n", path.c_str(), outcome.message.c_str());
+      ++failed;
+      continue;
+    }
+    ++passed;
+    if (options->time) {
+      bool timing_failed = false;
+      seconds += time_pipeline(*source, options->repeat, timing_failed);
+      bytes += source->size() * static_cast<size_t>(options->repeat);
+      tokens += outcome.tokens * static_cast<size_t>(options->repeat);
+      if (timing_failed) std::printf("%s: failed inside the timed loop\n", path.c_str());
+    }
+  }
+  if (excepted > 0) std::printf("%zu listed exceptions failed as expected\n", excepted);
+  if (options->time && seconds > 0) {
+    double mb = static_cast<double>(bytes) / 1e6;
+    std::printf("lex+parse+print: %.1f MB, %zu tokens in %.3f s: %.1f MB/s, %.1f Mtokens/s\n", mb, tokens, seconds,
+                mb / seconds, static_cast<double>(tokens) / 1e6 / seconds);
+  }
+  std::printf("%zu passed, %zu failed\n", passed, failed);
+  return failed > 0 ? 1 : 0;
+}
