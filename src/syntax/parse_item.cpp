@@ -13,6 +13,7 @@
 // raw tokens and printing still gives back the input.
 #include <utility>
 
+#include "syntax/parse_item_internal.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 
@@ -96,8 +97,11 @@ ItemStart item_classify(const ParseStream& input) {
     }
     if (word == "unsafe") return item_classify_unsafe(input);
     if (word == "use") return ItemStart::Use;
-    if (word == "static") return ItemStart::Static;
-    if (word == "const") return ItemStart::Const;
+    // `static ||` and `const {` begin expressions (closures, inline consts).
+    if (word == "static" && (input.peek_ident("mut", 1) || (input.peek_any_ident(1) && input.peek_punct(':', 2)))) {
+      return ItemStart::Static;
+    }
+    if (word == "const" && input.peek_any_ident(1) && !input.peek_ident("move", 1)) return ItemStart::Const;
     if (word == "mod") return ItemStart::Mod;
     if (word == "type") return ItemStart::TypeAlias;
     if (word == "struct") return ItemStart::Struct;
@@ -656,10 +660,9 @@ Result<Node> item_parse_invisible(ParseStream& input, Node item, ItemStart start
   return input.error("expected item");
 }
 
-Result<Node> item_parse_in(ParseStream& input, ItemPlace place) {
+// `item` holds the outer attributes.
+Result<Node> item_parse_after_attributes(ParseStream& input, Node item, ItemPlace place) {
   PINFUT_NEST(input);
-  Node item(NodeKind::ItemVerbatim);
-  PINFUT_CHECK(parse_outer_attributes(input, item));
   PINFUT_TRY(Node vis, parse_visibility(input));
   ItemStart start = item_classify(input);
   if (item_start_has_visibility(start)) {
@@ -669,6 +672,12 @@ Result<Node> item_parse_in(ParseStream& input, ItemPlace place) {
   PINFUT_TRY(Node node, item_parse_invisible(input, std::move(item), start));
   if (vis.empty()) return node;
   return item_flatten_with_visibility(NodeKind::ItemVerbatim, std::move(node), std::move(vis));
+}
+
+Result<Node> item_parse_in(ParseStream& input, ItemPlace place) {
+  Node item(NodeKind::ItemVerbatim);
+  PINFUT_CHECK(parse_outer_attributes(input, item));
+  return item_parse_after_attributes(input, std::move(item), place);
 }
 
 // ---- Signatures --------------------------------------------------------------
@@ -876,6 +885,17 @@ Result<Node> parse_impl_item(ParseStream& input) {
 }
 
 Result<Node> parse_signature(ParseStream& input) { return item_parse_signature(input, nullptr); }
+
+bool item_internal::peek_item_start(const ParseStream& input) {
+  if (input.peek_ident("pub")) return true;
+  ItemStart start = item_classify(input);
+  return start != ItemStart::MacroCall && start != ItemStart::Unknown;
+}
+
+Result<Node> item_internal::parse_item_with_attributes(ParseStream& input, Node attributes) {
+  attributes.kind = NodeKind::ItemVerbatim;
+  return item_parse_after_attributes(input, std::move(attributes), ItemPlace::Module);
+}
 
 Result<Node> parse_item_trait(ParseStream& input) {
   Node item(NodeKind::ItemTrait);
