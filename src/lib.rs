@@ -1,0 +1,960 @@
+//! `#[pinfut]`: async methods in traits, as methods returning
+//! `Pin<Box<dyn Future<Output = T> + Send + 'pinfut>>`, so that the trait stays
+//! usable as `dyn Trait`.
+//!
+//! ```ignore
+//! use pinfut::pinfut;
+//!
+//! #[pinfut]
+//! trait Store {
+//!     async fn get(&self, key: &str) -> Option<String>;
+//! }
+//! ```
+//!
+//! The expansion is done by a C++ engine linked into this crate; this file only
+//! carries tokens between the compiler and the engine. Spans never leave this
+//! side: the engine names them by their index in the order the tokens were
+//! flattened and may ask for compositions of them (see `src/bridge/abi.h`).
+#![cfg_attr(pinfut_nightly, feature(proc_macro_span))]
+#![deny(unsafe_op_in_unsafe_fn)]
+
+use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::collections::HashSet;
+
+/// Rewrites every `async fn` of a trait definition or a trait impl into a
+/// method returning a pinned, boxed future. Write `#[pinfut]` on the trait and
+/// on each impl, or `#[pinfut(?Send)]` on both for futures that need not be
+/// `Send`.
+#[proc_macro_attribute]
+pub fn pinfut(args: TokenStream, item: TokenStream) -> TokenStream {
+    match expand(args, item) {
+        Ok(tokens) => tokens,
+        Err(message) => internal_error(&message),
+    }
+}
+
+fn expand(args: TokenStream, item: TokenStream) -> Result<TokenStream, String> {
+    let mut table = InputTable::default();
+    let mut args_buffer = Vec::new();
+    let mut item_buffer = Vec::new();
+    table.flatten(args, &mut args_buffer);
+    table.flatten(item, &mut item_buffer);
+    let output = ffi::expand(&args_buffer, &item_buffer)?;
+    let records = decode_output(output.bytes(), &table)?;
+    table.build(&records)
+}
+
+/// `::core::compile_error! { "internal error in #[pinfut]: ..." }` at the
+/// call site: whatever went wrong inside, the compiler gets an ordinary error.
+fn internal_error(message: &str) -> TokenStream {
+    let mut tokens = Vec::with_capacity(8);
+    let path_sep = |tokens: &mut Vec<TokenTree>| {
+        tokens.push(Punct::new(':', Spacing::Joint).into());
+        tokens.push(Punct::new(':', Spacing::Alone).into());
+    };
+    path_sep(&mut tokens);
+    tokens.push(Ident::new("core", Span::call_site()).into());
+    path_sep(&mut tokens);
+    tokens.push(Ident::new("compile_error", Span::call_site()).into());
+    tokens.push(Punct::new('!', Spacing::Alone).into());
+    let text = Literal::string(&format!("internal error in #[pinfut]: {message}"));
+    tokens.push(Group::new(Delimiter::Brace, TokenTree::from(text).into()).into());
+    tokens.into_iter().collect()
+}
+
+/// Record tags of the buffers.
+mod tag {
+    pub const IDENT: u8 = 0x01;
+    pub const PUNCT: u8 = 0x02;
+    pub const LITERAL: u8 = 0x03;
+    pub const OPEN: u8 = 0x04;
+    pub const CLOSE: u8 = 0x05;
+    pub const INPUT: u8 = 0x06;
+}
+
+/// What the input buffers referred to, by index: every token and group with
+/// its span, for the engine to name or hand back.
+#[derive(Default)]
+struct InputTable {
+    entries: Vec<Entry>,
+    /// Non-ASCII identifiers seen in the input: the only ones the engine can
+    /// return whose validity this side cannot check itself.
+    non_ascii_idents: HashSet<String>,
+}
+
+struct Entry {
+    tree: TokenTree,
+    span: Span,
+    /// The index of the last token inside a group; a leaf's own index.
+    end: usize,
+}
+
+impl InputTable {
+    /// Appends `stream`'s records to `buffer` in pre-order, without recursion:
+    /// nesting is as deep as the compiler allows, not as the stack does.
+    fn flatten(&mut self, stream: TokenStream, buffer: &mut Vec<u8>) {
+        // Each level: the tokens left to visit and the index of its group.
+        let mut levels: Vec<(proc_macro::token_stream::IntoIter, Option<usize>)> = vec![(stream.into_iter(), None)];
+        while let Some((level, group)) = levels.last_mut() {
+            let Some(token) = level.next() else {
+                if let Some(index) = *group {
+                    self.entries[index].end = self.entries.len() - 1;
+                    buffer.push(tag::CLOSE);
+                }
+                levels.pop();
+                continue;
+            };
+            let index = self.entries.len();
+            match &token {
+                TokenTree::Group(group) => {
+                    buffer.push(tag::OPEN);
+                    buffer.push(delimiter_code(group.delimiter()));
+                    levels.push((group.stream().into_iter(), Some(index)));
+                }
+                TokenTree::Ident(ident) => {
+                    let text = ident.to_string();
+                    let (raw, name) = match text.strip_prefix("r#") {
+                        Some(name) => (1, name),
+                        None => (0, text.as_str()),
+                    };
+                    buffer.push(tag::IDENT);
+                    buffer.push(raw);
+                    push_text(buffer, name);
+                    if !name.is_ascii() {
+                        self.non_ascii_idents.insert(name.to_owned());
+                    }
+                }
+                TokenTree::Punct(punct) => {
+                    buffer.push(tag::PUNCT);
+                    // Every punctuation character is ASCII.
+                    buffer.push(punct.as_char() as u8);
+                    buffer.push(u8::from(punct.spacing() == Spacing::Joint));
+                }
+                TokenTree::Literal(literal) => {
+                    buffer.push(tag::LITERAL);
+                    push_text(buffer, &literal.to_string());
+                }
+            }
+            self.entries.push(Entry { span: token.span(), tree: token, end: index });
+        }
+    }
+
+    /// Builds the output stream from validated records, without recursion.
+    fn build(&self, records: &[Record<'_>]) -> Result<TokenStream, String> {
+        struct Level {
+            tokens: Vec<TokenTree>,
+            delimiter: Delimiter,
+            span: Span,
+        }
+        let top = Level { tokens: Vec::new(), delimiter: Delimiter::None, span: Span::call_site() };
+        let mut levels = vec![top];
+        let mut next = 0;
+        while let Some(record) = records.get(next) {
+            next += 1;
+            let token: TokenTree = match *record {
+                Record::Ident { span, raw, text } => {
+                    let span = self.span(span);
+                    if raw { Ident::new_raw(text, span) } else { Ident::new(text, span) }.into()
+                }
+                Record::Punct { span, ch, joint } => {
+                    let mut punct = Punct::new(ch, if joint { Spacing::Joint } else { Spacing::Alone });
+                    punct.set_span(self.span(span));
+                    punct.into()
+                }
+                Record::Literal { span, text } => {
+                    let mut literal: Literal =
+                        text.parse().map_err(|_| format!("the compiler refused the literal `{text}`"))?;
+                    literal.set_span(self.span(span));
+                    literal.into()
+                }
+                Record::Input { span, index } => {
+                    let entry = self.entries.get(index).ok_or("input index out of range")?;
+                    let mut token = entry.tree.clone();
+                    if span != SpanSpec::input(index) {
+                        token.set_span(self.span(span));
+                    }
+                    token
+                }
+                Record::Same { index, close } => {
+                    next = close + 1;
+                    self.entries.get(index).ok_or("input index out of range")?.tree.clone()
+                }
+                Record::Open { span, delimiter } => {
+                    levels.push(Level { tokens: Vec::new(), delimiter, span: self.span(span) });
+                    continue;
+                }
+                Record::Close => {
+                    let level = levels.pop().filter(|_| !levels.is_empty()).ok_or("unbalanced groups")?;
+                    let mut group = Group::new(level.delimiter, level.tokens.into_iter().collect());
+                    group.set_span(level.span);
+                    group.into()
+                }
+            };
+            levels.last_mut().ok_or("unbalanced groups")?.tokens.push(token);
+        }
+        match levels.pop() {
+            Some(top) if levels.is_empty() => Ok(top.tokens.into_iter().collect()),
+            _ => Err("unbalanced groups".to_owned()),
+        }
+    }
+
+    fn span(&self, spec: SpanSpec) -> Span {
+        let input = |index: usize| self.entries.get(index).map_or_else(Span::call_site, |entry| entry.span);
+        let location = match spec.location {
+            Location::CallSite => Span::call_site(),
+            Location::MixedSite => Span::mixed_site(),
+            Location::Input(index) => input(index),
+            Location::Join(first, last) => join(input(first), input(last)),
+        };
+        match spec.resolution {
+            Resolution::Own => location,
+            Resolution::CallSite => Span::call_site().located_at(location),
+            Resolution::MixedSite => Span::mixed_site().located_at(location),
+        }
+    }
+}
+
+impl Inputs for InputTable {
+    fn span_count(&self) -> usize {
+        self.entries.len()
+    }
+    fn group(&self, index: usize) -> Option<(Delimiter, usize)> {
+        match &self.entries.get(index)?.tree {
+            TokenTree::Group(group) => Some((group.delimiter(), self.entries[index].end)),
+            _ => None,
+        }
+    }
+    fn has_ident(&self, text: &str) -> bool {
+        self.non_ascii_idents.contains(text)
+    }
+}
+
+#[cfg(pinfut_nightly)]
+fn join(first: Span, last: Span) -> Span {
+    first.join(last).unwrap_or(first)
+}
+
+/// Stable compilers cannot join spans; the first one stands for the range.
+#[cfg(not(pinfut_nightly))]
+fn join(first: Span, _last: Span) -> Span {
+    first
+}
+
+fn delimiter_code(delimiter: Delimiter) -> u8 {
+    match delimiter {
+        Delimiter::Parenthesis => 0,
+        Delimiter::Brace => 1,
+        Delimiter::Bracket => 2,
+        Delimiter::None => 3,
+    }
+}
+
+fn push_text(buffer: &mut Vec<u8>, text: &str) {
+    // A token's text is far below 4 GiB; saturating keeps the buffer
+    // well formed even so, and the engine then reports it truncated.
+    let len = u32::try_from(text.len()).unwrap_or(u32::MAX);
+    buffer.extend_from_slice(&len.to_le_bytes());
+    buffer.extend_from_slice(text.as_bytes());
+}
+
+/// The one call into the engine.
+mod ffi {
+    use std::os::raw::c_int;
+
+    #[repr(C)]
+    struct PinfutBuffer {
+        data: *mut u8,
+        len: usize,
+    }
+
+    extern "C" {
+        fn pinfut_expand(
+            args: *const u8,
+            args_len: usize,
+            item: *const u8,
+            item_len: usize,
+            out: *mut PinfutBuffer,
+        ) -> c_int;
+        fn pinfut_free(buffer: PinfutBuffer);
+    }
+
+    /// The engine's answer, released when dropped.
+    pub struct Output(PinfutBuffer);
+
+    impl Output {
+        pub fn bytes(&self) -> &[u8] {
+            if self.0.data.is_null() {
+                return &[];
+            }
+            // SAFETY: the engine hands out `len` initialised bytes at `data`,
+            // owned by this value until `pinfut_free`.
+            unsafe { std::slice::from_raw_parts(self.0.data, self.0.len) }
+        }
+    }
+
+    impl Drop for Output {
+        fn drop(&mut self) {
+            let buffer = PinfutBuffer { data: self.0.data, len: self.0.len };
+            // SAFETY: the buffer came from `pinfut_expand` and is freed once.
+            unsafe { pinfut_free(buffer) }
+        }
+    }
+
+    /// Runs the engine; a nonzero status becomes the engine's message.
+    pub fn expand(args: &[u8], item: &[u8]) -> Result<Output, String> {
+        let mut out = PinfutBuffer { data: std::ptr::null_mut(), len: 0 };
+        // SAFETY: both slices are valid for their lengths during the call,
+        // `out` is a valid place for the result, and the engine catches every
+        // exception before returning.
+        let status = unsafe { pinfut_expand(args.as_ptr(), args.len(), item.as_ptr(), item.len(), &mut out) };
+        let output = Output(out);
+        if status == 0 {
+            return Ok(output);
+        }
+        let message = String::from_utf8_lossy(output.bytes());
+        Err(if message.is_empty() { format!("engine failed with status {status}") } else { message.into_owned() })
+    }
+}
+
+/// What decoding needs to know of the input.
+trait Inputs {
+    fn span_count(&self) -> usize;
+    /// For a group: its delimiter and the index of its last token. Leaves,
+    /// which Input records may name, have none.
+    fn group(&self, index: usize) -> Option<(Delimiter, usize)>;
+    /// Whether a non-ASCII identifier with this text came in.
+    fn has_ident(&self, text: &str) -> bool;
+}
+
+#[derive(Clone, Copy, Debug, PartialEq)]
+enum Location {
+    CallSite,
+    MixedSite,
+    Input(usize),
+    Join(usize, usize),
+}
+
+#[derive(Clone, Copy, Debug, PartialEq)]
+enum Resolution {
+    Own,
+    CallSite,
+    MixedSite,
+}
+
+#[derive(Clone, Copy, Debug, PartialEq)]
+struct SpanSpec {
+    location: Location,
+    resolution: Resolution,
+}
+
+impl SpanSpec {
+    /// The span an input token came with.
+    fn input(index: usize) -> SpanSpec {
+        SpanSpec { location: Location::Input(index), resolution: Resolution::Own }
+    }
+}
+
+/// One output record, checked so that building its token cannot panic.
+#[derive(Debug, PartialEq)]
+enum Record<'a> {
+    Ident { span: SpanSpec, raw: bool, text: &'a str },
+    Punct { span: SpanSpec, ch: char, joint: bool },
+    Literal { span: SpanSpec, text: &'a str },
+    Open { span: SpanSpec, delimiter: Delimiter },
+    Close,
+    Input { span: SpanSpec, index: usize },
+    /// Replaces the Open of a group that comes back exactly as input group
+    /// `index` came in; the records up to `close` are skipped.
+    Same { index: usize, close: usize },
+}
+
+/// Decodes and validates the whole output buffer before any token is built:
+/// the compiler's constructors panic, or report errors of their own, on what
+/// they do not accept.
+fn decode_output<'a>(buffer: &'a [u8], inputs: &impl Inputs) -> Result<Vec<Record<'a>>, String> {
+    let mut reader = Reader { buffer, pos: 0 };
+    let mut records = Vec::new();
+    let mut depth = 0usize;
+    while reader.pos < buffer.len() {
+        let at = reader.pos;
+        let record = reader
+            .record(inputs, &mut depth)
+            .map_err(|problem| format!("bad output record at byte {at}: {problem}"))?;
+        records.push(record);
+    }
+    if depth != 0 {
+        return Err("bad output: a group is not closed".to_owned());
+    }
+    mark_unchanged(&mut records, inputs);
+    Ok(records)
+}
+
+/// Finds the groups that come back exactly as they came in (same delimiter
+/// and span, and inside only their own input tokens at their own spans, in
+/// order) and makes them `Record::Same`: handing the compiler its own group
+/// keeps what a rebuilt one loses (the parser treats an invisible group it
+/// got back from a macro as transparent, but one inside an original group as
+/// the fragment it was), and costs one call instead of one per token.
+fn mark_unchanged(records: &mut [Record<'_>], inputs: &impl Inputs) {
+    struct Level {
+        open: usize,
+        /// The input group this one may be a copy of, and its last index.
+        input: Option<(usize, usize)>,
+        /// The input index the next child must start at to stay a copy.
+        next: usize,
+    }
+    impl Level {
+        fn child(&mut self, first: usize, last: usize) {
+            if self.input.is_some() && first == self.next {
+                self.next = last + 1;
+            } else {
+                self.input = None;
+            }
+        }
+    }
+    let mut levels = vec![Level { open: 0, input: None, next: 0 }];
+    for i in 0..records.len() {
+        let copied = match records[i] {
+            Record::Open { span, delimiter } => {
+                let input = match span {
+                    SpanSpec { location: Location::Input(index), resolution: Resolution::Own } => inputs
+                        .group(index)
+                        .filter(|&(d, _)| d == delimiter)
+                        .map(|(_, last)| (index, last)),
+                    _ => None,
+                };
+                levels.push(Level { open: i, input, next: input.map_or(0, |(index, _)| index + 1) });
+                continue;
+            }
+            Record::Close => {
+                let Some(level) = levels.pop() else { return };
+                match level.input {
+                    Some((index, last)) if level.next == last + 1 => {
+                        records[level.open] = Record::Same { index, close: i };
+                        Some((index, last))
+                    }
+                    _ => None,
+                }
+            }
+            Record::Input { span, index } if span == SpanSpec::input(index) => Some((index, index)),
+            _ => None,
+        };
+        let Some(parent) = levels.last_mut() else { return };
+        match copied {
+            Some((first, last)) => parent.child(first, last),
+            None => parent.input = None,
+        }
+    }
+}
+
+struct Reader<'a> {
+    buffer: &'a [u8],
+    pos: usize,
+}
+
+impl<'a> Reader<'a> {
+    fn take(&mut self, n: usize) -> Result<&'a [u8], String> {
+        let bytes = self
+            .buffer
+            .get(self.pos..)
+            .and_then(|rest| rest.get(..n))
+            .ok_or("truncated")?;
+        self.pos += n;
+        Ok(bytes)
+    }
+
+    fn u8(&mut self) -> Result<u8, String> {
+        Ok(self.take(1)?[0])
+    }
+
+    fn u32(&mut self) -> Result<u32, String> {
+        let bytes = self.take(4)?;
+        Ok(u32::from_le_bytes([bytes[0], bytes[1], bytes[2], bytes[3]]))
+    }
+
+    fn text(&mut self) -> Result<&'a str, String> {
+        let len = self.u32()? as usize;
+        std::str::from_utf8(self.take(len)?).map_err(|_| "text is not UTF-8".to_owned())
+    }
+
+    fn index(&mut self, inputs: &impl Inputs) -> Result<usize, String> {
+        let index = self.u32()? as usize;
+        if index >= inputs.span_count() {
+            return Err(format!("input index {index} out of range"));
+        }
+        Ok(index)
+    }
+
+    fn span(&mut self, inputs: &impl Inputs) -> Result<SpanSpec, String> {
+        let byte = self.u8()?;
+        let location = match byte & 0x0f {
+            0 => Location::CallSite,
+            1 => Location::MixedSite,
+            2 => Location::Input(self.index(inputs)?),
+            3 => Location::Join(self.index(inputs)?, self.index(inputs)?),
+            other => return Err(format!("unknown span location {other}")),
+        };
+        let resolution = match byte >> 4 {
+            0 => Resolution::Own,
+            1 => Resolution::CallSite,
+            2 => Resolution::MixedSite,
+            other => return Err(format!("unknown span resolution {other}")),
+        };
+        Ok(SpanSpec { location, resolution })
+    }
+
+    fn record(&mut self, inputs: &impl Inputs, depth: &mut usize) -> Result<Record<'a>, String> {
+        let tag = self.u8()?;
+        if tag == tag::CLOSE {
+            *depth = depth.checked_sub(1).ok_or("close without a matching open")?;
+            return Ok(Record::Close);
+        }
+        let span = self.span(inputs)?;
+        match tag {
+            tag::IDENT => {
+                let raw = match self.u8()? {
+                    0 => false,
+                    1 => true,
+                    other => return Err(format!("raw flag {other}")),
+                };
+                let text = self.text()?;
+                if !valid_ident(text, raw, inputs) {
+                    return Err(format!("`{text}` is not a valid {}identifier", if raw { "raw " } else { "" }));
+                }
+                Ok(Record::Ident { span, raw, text })
+            }
+            tag::PUNCT => {
+                let ch = char::from(self.u8()?);
+                if !PUNCT_CHARS.contains(ch) {
+                    return Err(format!("{ch:?} is not a punctuation character"));
+                }
+                let joint = match self.u8()? {
+                    0 => false,
+                    1 => true,
+                    other => return Err(format!("spacing {other}")),
+                };
+                Ok(Record::Punct { span, ch, joint })
+            }
+            tag::LITERAL => {
+                let text = self.text()?;
+                if !valid_literal(text) {
+                    return Err(format!("`{text}` is not a literal"));
+                }
+                Ok(Record::Literal { span, text })
+            }
+            tag::OPEN => {
+                let delimiter = match self.u8()? {
+                    0 => Delimiter::Parenthesis,
+                    1 => Delimiter::Brace,
+                    2 => Delimiter::Bracket,
+                    3 => Delimiter::None,
+                    other => return Err(format!("delimiter {other}")),
+                };
+                *depth += 1;
+                Ok(Record::Open { span, delimiter })
+            }
+            tag::INPUT => {
+                let index = self.index(inputs)?;
+                if inputs.group(index).is_some() {
+                    return Err(format!("input token {index} is a group"));
+                }
+                Ok(Record::Input { span, index })
+            }
+            other => Err(format!("unknown tag {other}")),
+        }
+    }
+}
+
+/// The characters `Punct::new` accepts.
+const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
+
+/// Whether `Ident::new` (or `Ident::new_raw` when `raw`) accepts `text`.
+/// ASCII identifiers are checked here; a non-ASCII one is accepted only when
+/// the same text came in as an identifier, which this side cannot do better
+/// without the Unicode identifier tables.
+fn valid_ident(text: &str, raw: bool, inputs: &impl Inputs) -> bool {
+    if text == "$crate" {
+        return !raw;
+    }
+    let well_formed = if text.is_ascii() {
+        let mut bytes = text.bytes();
+        matches!(bytes.next(), Some(b'a'..=b'z' | b'A'..=b'Z' | b'_'))
+            && bytes.all(|b| b.is_ascii_alphanumeric() || b == b'_')
+    } else {
+        inputs.has_ident(text)
+    };
+    well_formed && !(raw && matches!(text, "_" | "crate" | "self" | "super" | "Self"))
+}
+
+/// Whether `text` lexes as exactly one literal token without any diagnostic:
+/// `str::parse::<Literal>` reports lexer errors to the user, and unterminated
+/// input as a fatal error, instead of returning them.
+fn valid_literal(text: &str) -> bool {
+    let b = text.as_bytes();
+    match b {
+        [b'-', rest @ ..] => matches!(rest.first(), Some(b'0'..=b'9')) && valid_number(&text[1..]),
+        [b'0'..=b'9', ..] => valid_number(text),
+        [b'\'', ..] => quoted(&text[1..], b'\'', Quoted::Char),
+        [b'"', ..] => quoted(&text[1..], b'"', Quoted::Str),
+        [b'b', b'\'', ..] => quoted(&text[2..], b'\'', Quoted::Byte),
+        [b'b', b'"', ..] => quoted(&text[2..], b'"', Quoted::ByteStr),
+        [b'c', b'"', ..] => quoted(&text[2..], b'"', Quoted::CStr),
+        [b'r', ..] => raw(&text[1..], Quoted::Str),
+        [b'b', b'r', ..] => raw(&text[2..], Quoted::ByteStr),
+        [b'c', b'r', ..] => raw(&text[2..], Quoted::CStr),
+        _ => false,
+    }
+}
+
+#[derive(Clone, Copy, PartialEq)]
+enum Quoted {
+    Char,
+    Str,
+    Byte,
+    ByteStr,
+    CStr,
+}
+
+/// An optional literal suffix: an ASCII identifier or nothing.
+fn suffix(text: &str) -> bool {
+    let mut bytes = text.bytes();
+    match bytes.next() {
+        None => true,
+        Some(b'a'..=b'z' | b'A'..=b'Z' | b'_') => bytes.all(|b| b.is_ascii_alphanumeric() || b == b'_'),
+        Some(_) => false,
+    }
+}
+
+/// The body of a quoted literal after its opening quote: contents, the
+/// closing quote, a suffix.
+fn quoted(body: &str, quote: u8, kind: Quoted) -> bool {
+    let single = matches!(kind, Quoted::Char | Quoted::Byte);
+    let bytes_only = matches!(kind, Quoted::Byte | Quoted::ByteStr);
+    let mut chars = body.char_indices().peekable();
+    let mut count = 0;
+    while let Some((i, c)) = chars.next() {
+        if c == char::from(quote) {
+            return (!single || count == 1) && suffix(&body[i + 1..]);
+        }
+        count += 1;
+        match c {
+            '\\' => {
+                let Some((_, escape)) = chars.next() else { return false };
+                let value = match escape {
+                    'n' | 'r' | 't' | '\\' | '\'' | '"' => 1,
+                    '0' => 0,
+                    'x' => {
+                        let hex: String = (0..2).filter_map(|_| chars.next().map(|(_, c)| c)).collect();
+                        match u32::from_str_radix(&hex, 16) {
+                            Ok(v) if hex.len() == 2 && (v < 0x80 || matches!(kind, Quoted::Byte | Quoted::ByteStr | Quoted::CStr)) => v,
+                            _ => return false,
+                        }
+                    }
+                    'u' if !bytes_only => {
+                        if chars.next().map(|(_, c)| c) != Some('{') {
+                            return false;
+                        }
+                        let mut digits = String::new();
+                        loop {
+                            match chars.next() {
+                                Some((_, '}')) => break,
+                                Some((_, '_')) if !digits.is_empty() => {}
+                                Some((_, c)) if c.is_ascii_hexdigit() && digits.len() < 6 => digits.push(c),
+                                _ => return false,
+                            }
+                        }
+                        match u32::from_str_radix(&digits, 16).ok().and_then(char::from_u32) {
+                            Some(c) => u32::from(c),
+                            None => return false,
+                        }
+                    }
+                    '\n' if !single => {
+                        // A line continuation: the newline and the
+                        // whitespace after it are not part of the string.
+                        while chars.next_if(|(_, c)| c.is_whitespace()).is_some() {}
+                        count -= 1;
+                        continue;
+                    }
+                    _ => return false,
+                };
+                if value == 0 && kind == Quoted::CStr {
+                    return false;
+                }
+            }
+            '\r' => return false,
+            '\n' | '\t' if single => return false,
+            '\0' if kind == Quoted::CStr => return false,
+            c if bytes_only && !c.is_ascii() => return false,
+            _ => {}
+        }
+    }
+    false
+}
+
+/// The body of a raw literal after its `r`: hashes, a quoted body without
+/// escapes, as many hashes, a suffix.
+fn raw(body: &str, kind: Quoted) -> bool {
+    let hashes = body.bytes().take_while(|&b| b == b'#').count();
+    if hashes > 255 || body.as_bytes().get(hashes) != Some(&b'"') {
+        return false;
+    }
+    let content = &body[hashes + 1..];
+    let terminator = format!("\"{}", "#".repeat(hashes));
+    let Some(end) = content.find(&terminator) else { return false };
+    let inner = &content[..end];
+    let clean = match kind {
+        Quoted::ByteStr => inner.is_ascii(),
+        Quoted::CStr => !inner.contains('\0'),
+        _ => true,
+    };
+    clean && !inner.contains('\r') && suffix(&content[end + terminator.len()..])
+}
+
+/// An integer or float literal, suffix included.
+fn valid_number(text: &str) -> bool {
+    let b = text.as_bytes();
+    let radix = match b {
+        [b'0', b'x', ..] => 16,
+        [b'0', b'o', ..] => 8,
+        [b'0', b'b', ..] => 2,
+        _ => 10,
+    };
+    if radix != 10 {
+        let rest = &text[2..];
+        let end = rest.find(|c: char| !(c.is_digit(radix) || c == '_')).unwrap_or(rest.len());
+        // Digits of a larger base would be lexed into the number and refused.
+        let next_is_digit = rest[end..].starts_with(|c: char| c.is_ascii_digit());
+        return rest[..end].bytes().any(|b| b != b'_') && !next_is_digit && suffix(&rest[end..]);
+    }
+    let digits = |s: &str| s.find(|c: char| !(c.is_ascii_digit() || c == '_')).unwrap_or(s.len());
+    let mut pos = digits(text);
+    if text[pos..].starts_with('.') {
+        let after = &text[pos + 1..];
+        match after.bytes().next() {
+            // `1.` is a float; `1..2` and `1.foo` are not one literal.
+            None => return true,
+            Some(b'0'..=b'9') => pos += 1 + digits(after),
+            _ => return false,
+        }
+    }
+    if text[pos..].starts_with(['e', 'E']) {
+        let mut exp = pos + 1;
+        if text[exp..].starts_with(['+', '-']) {
+            exp += 1;
+        }
+        let len = digits(&text[exp..]);
+        if !text[exp..exp + len].bytes().any(|b| b.is_ascii_digit()) {
+            return false;
+        }
+        pos = exp + len;
+    }
+    suffix(&text[pos..])
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    struct Fake {
+        spans: usize,
+        groups: Vec<(usize, Delimiter, usize)>,
+        idents: Vec<&'static str>,
+    }
+
+    impl Inputs for Fake {
+        fn span_count(&self) -> usize {
+            self.spans
+        }
+        fn group(&self, index: usize) -> Option<(Delimiter, usize)> {
+            self.groups.iter().find(|g| g.0 == index).map(|&(_, d, end)| (d, end))
+        }
+        fn has_ident(&self, text: &str) -> bool {
+            self.idents.contains(&text)
+        }
+    }
+
+    fn inputs() -> Fake {
+        Fake { spans: 4, groups: vec![(1, Delimiter::Bracket, 2)], idents: vec!["größe"] }
+    }
+
+    #[test]
+    fn literals() {
+        let cases: &[(&str, bool)] = &[
+            ("0", true),
+            ("1_000u64", true),
+            ("-7i8", true),
+            ("0xffu8", true),
+            ("0o17", true),
+            ("0b1010_1010u128", true),
+            ("0x", false),
+            ("0b12", false),
+            ("0o8", false),
+            ("1.", true),
+            ("1.5f32", true),
+            ("2.5e-3", true),
+            ("1e10_f64", true),
+            ("1E+3", true),
+            ("1e", false),
+            ("1e_", false),
+            ("1..2", false),
+            ("1.foo", false),
+            ("-", false),
+            ("-x", false),
+            ("'a'", true),
+            ("'\\''", true),
+            ("'\\u{1F600}'", true),
+            ("'\\u{D800}'", false),
+            ("'\\u{110000}'", false),
+            ("'ab'", false),
+            ("''", false),
+            ("'\n'", false),
+            ("'\\x7f'", true),
+            ("'\\x80'", false),
+            ("\"\"", true),
+            ("\"a\\nb\\t\\\\\\\"\"", true),
+            ("\"a\\q\"", false),
+            ("\"abc", false),
+            ("\"line\\\n   continued\"", true),
+            ("\"bare\rcr\"", false),
+            ("\"tab\tand\nnewline\"", true),
+            ("\"x\"suffix", true),
+            ("\"x\"1", false),
+            ("b'a'", true),
+            ("b'\\xff'", true),
+            ("b'é'", false),
+            ("b\"\\xff\\0\"", true),
+            ("b\"\\u{41}\"", false),
+            ("c\"hi\\u{e9}\\xff\"", true),
+            ("c\"nul\\0\"", false),
+            ("c\"nul\\x00\"", false),
+            ("c\"nul\\u{0}\"", false),
+            ("r\"raw \\ \"", true),
+            ("r#\"with \" quote\"#", true),
+            ("r##\"a\"#b\"##", true),
+            ("r#\"unterminated\"", false),
+            ("r#\"x\"##", false),
+            ("br\"bytes\"", true),
+            ("br\"é\"", false),
+            ("cr\"c\"", true),
+            ("r", false),
+            ("true", false),
+            ("", false),
+        ];
+        for &(text, expected) in cases {
+            assert_eq!(valid_literal(text), expected, "{text:?}");
+        }
+    }
+
+    #[test]
+    fn identifiers() {
+        let cases: &[(&str, bool, bool)] = &[
+            ("x", false, true),
+            ("_", false, true),
+            ("_x9", false, true),
+            ("fn", false, true),
+            ("fn", true, true),
+            ("self", false, true),
+            ("self", true, false),
+            ("Self", true, false),
+            ("crate", true, false),
+            ("super", true, false),
+            ("_", true, false),
+            ("$crate", false, true),
+            ("$crate", true, false),
+            ("9x", false, false),
+            ("a-b", false, false),
+            ("", false, false),
+            ("größe", false, true),
+            ("größe", true, true),
+            ("naïve", false, false),
+        ];
+        for &(text, raw, expected) in cases {
+            assert_eq!(valid_ident(text, raw, &inputs()), expected, "{text:?} raw={raw}");
+        }
+    }
+
+    #[test]
+    fn output_records() {
+        // Ident `x` at call site; group (mixed site) holding input token 2
+        // at a join located at the call site; close.
+        let buffer = [
+            tag::IDENT, 0x00, 0, 1, 0, 0, 0, b'x', //
+            tag::OPEN, 0x01, 3, //
+            tag::INPUT, 0x13, 0, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, //
+            tag::CLOSE,
+        ];
+        let call_site = SpanSpec { location: Location::CallSite, resolution: Resolution::Own };
+        let records = decode_output(&buffer, &inputs()).unwrap();
+        assert_eq!(
+            records,
+            [
+                Record::Ident { span: call_site, raw: false, text: "x" },
+                Record::Open {
+                    span: SpanSpec { location: Location::MixedSite, resolution: Resolution::Own },
+                    delimiter: Delimiter::None
+                },
+                Record::Input {
+                    span: SpanSpec { location: Location::Join(0, 3), resolution: Resolution::CallSite },
+                    index: 2
+                },
+                Record::Close,
+            ]
+        );
+        // Every cut inside a record, or inside the group, is refused.
+        for cut in 0..buffer.len() {
+            let balanced = matches!(cut, 0 | 8);
+            assert_eq!(decode_output(&buffer[..cut], &inputs()).is_ok(), balanced, "cut at {cut}");
+        }
+    }
+
+    #[test]
+    fn unchanged_groups_are_handed_back_whole() {
+        // Input: `x [ y ] z` (indices 0 to 3, the group at 1 ending at 2).
+        let own = |i: u32| [0x02, i as u8, 0, 0, 0];
+        let input = |i: u32| [&[tag::INPUT][..], &own(i), &[i as u8, 0, 0, 0]].concat();
+        let open = |span: &[u8], delimiter: u8| [&[tag::OPEN][..], span, &[delimiter]].concat();
+        let close = vec![tag::CLOSE];
+        let ident = vec![tag::IDENT, 0x00, 0, 1, 0, 0, 0, b'w'];
+        let cases: Vec<(&str, Vec<u8>, bool)> = vec![
+            ("as it came", [open(&own(1), 2), input(2), close.clone()].concat(), true),
+            ("other delimiter", [open(&own(1), 0), input(2), close.clone()].concat(), false),
+            ("other span", [open(&[0x00], 2), input(2), close.clone()].concat(), false),
+            ("token respanned", [open(&own(1), 2), vec![tag::INPUT, 0x00, 2, 0, 0, 0], close.clone()].concat(), false),
+            ("token added", [open(&own(1), 2), input(2), ident.clone(), close.clone()].concat(), false),
+            ("token dropped", [open(&own(1), 2), close.clone()].concat(), false),
+            ("token moved in", [open(&own(1), 2), input(2), input(3), close.clone()].concat(), false),
+            ("nested in a new group", [open(&[0x00], 1), open(&own(1), 2), input(2), close.clone(), close.clone()].concat(), true),
+        ];
+        for (name, buffer, same) in cases {
+            let records = decode_output(&buffer, &inputs()).unwrap();
+            let marked = records.iter().any(|r| matches!(r, Record::Same { index: 1, close } if records[*close] == Record::Close));
+            assert_eq!(marked, same, "{name}: {records:?}");
+        }
+    }
+
+    #[test]
+    fn bad_output_records() {
+        let cases: &[(&str, &[u8])] = &[
+            ("unknown tag", &[0x07]),
+            ("close first", &[tag::CLOSE]),
+            ("span location", &[tag::PUNCT, 0x04, b'+', 0]),
+            ("span resolution", &[tag::PUNCT, 0x30, b'+', 0]),
+            ("span index", &[tag::PUNCT, 0x02, 4, 0, 0, 0, b'+', 0]),
+            ("join end", &[tag::PUNCT, 0x03, 0, 0, 0, 0, 9, 0, 0, 0, b'+', 0]),
+            ("punct char", &[tag::PUNCT, 0x00, b'a', 0]),
+            ("spacing", &[tag::PUNCT, 0x00, b'+', 2]),
+            ("raw flag", &[tag::IDENT, 0x00, 2, 1, 0, 0, 0, b'x']),
+            ("bad ident", &[tag::IDENT, 0x00, 0, 1, 0, 0, 0, b'1']),
+            ("raw self", &[tag::IDENT, 0x00, 1, 4, 0, 0, 0, b's', b'e', b'l', b'f']),
+            ("not UTF-8", &[tag::IDENT, 0x00, 0, 1, 0, 0, 0, 0xff]),
+            ("bad literal", &[tag::LITERAL, 0x00, 2, 0, 0, 0, b'"', b'a']),
+            ("delimiter", &[tag::OPEN, 0x00, 4, tag::CLOSE]),
+            ("input index", &[tag::INPUT, 0x00, 4, 0, 0, 0]),
+            ("input group", &[tag::INPUT, 0x00, 1, 0, 0, 0]),
+            ("unclosed", &[tag::OPEN, 0x00, 0]),
+        ];
+        for &(name, buffer) in cases {
+            assert!(decode_output(buffer, &inputs()).is_err(), "{name}");
+        }
+    }
+}
