@@ -1,0 +1,1 @@
+//! Nothing here: the tests under `tests/` are the point of this package.
