@@ -1,7 +1,8 @@
 // Runs the attribute over a whole lexed file, as the compiler would: every
 // item carrying `#[pinfut]`, `#[pinfut(...)]`, `#[pinfut::pinfut]` or
 // `#[pinfut::pinfut(...)]`, at the top level or in inline `mod name { ... }`
-// blocks at any depth, is replaced by the entry's output for it.
+// blocks at any depth, is replaced by the entry's output for it. Only the
+// first such attribute of an item is taken; the output is not scanned again.
 #ifndef PINFUT_TOOLS_SUPPORT_EXPAND_FILE_H_
 #define PINFUT_TOOLS_SUPPORT_EXPAND_FILE_H_
 

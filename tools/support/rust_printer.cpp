@@ -31,13 +31,13 @@ struct Operator {
   std::string text;
   uint32_t first = 0;  // first atom
   uint32_t last = 0;   // last atom
-  bool prefix = false;        // unary `&` `&&` `*` `-` `!` `?` `~`, or `$`
+  bool prefix = false;        // unary `&` `&&` `*` `-` `!` `?` `~` `@`, or `$`
   bool generic_open = false;
   bool generic_close = false;
   bool closure_open = false;
   bool closure_close = false;
   bool macro_bang = false;
-  bool keeps_line = false;    // a `,` of generics or a `where` clause
+  bool keeps_line = false;    // a `,` of generics, a `where` clause or closure parameters
 };
 
 constexpr std::array<std::string_view, 4> kThreeCharOps = {"<<=", ">>=", "...", "..="};
@@ -268,7 +268,7 @@ void Printer::classify_operators() {
       level.angles = 0;
       level.in_where = false;
     } else if (op.text == ",") {
-      op.keeps_line = level.angles > 0 || level.in_where;
+      op.keeps_line = level.angles > 0 || level.in_where || level.in_closure_params;
     } else if (op.text == "|" && level.in_closure_params) {
       op.closure_close = true;
       level.in_closure_params = false;
@@ -280,7 +280,7 @@ void Printer::classify_operators() {
     } else if (op.text == "$") {
       op.prefix = true;
     } else if (prefix_position) {
-      for (std::string_view unary : {"&", "&&", "*", "-", "!", "?", "~"}) {
+      for (std::string_view unary : {"&", "&&", "*", "-", "!", "?", "~", "@"}) {
         if (op.text == unary) op.prefix = true;
       }
     }

@@ -35,6 +35,15 @@ std::string sr_visible_text(std::string_view text) {
   return out;
 }
 
+// A lifetime's `'` and name share a span when generated, and are adjacent
+// input tokens when lexed.
+bool sr_one_lifetime(Span quote, Span name) {
+  if (quote == name) return true;
+  return quote.location() == Span::Location::Input && name.location() == Span::Location::Input &&
+         quote.resolution() == Span::Resolution::Own && name.resolution() == Span::Resolution::Own &&
+         name.first() == quote.first() + 1;
+}
+
 struct Lister {
   const std::vector<SourceRange>& ranges;
   std::string out;
@@ -58,7 +67,7 @@ struct Lister {
           break;
         case TokenKind::Punct:
           if (t.punct == '\'' && t.spacing == Spacing::Joint && i + 1 < stream.size() &&
-              stream[i + 1].is_ident() && stream[i + 1].span == t.span) {
+              stream[i + 1].is_ident() && sr_one_lifetime(t.span, stream[i + 1].span)) {
             const TokenTree& name = stream[++i];
             line("'" + std::string(name.raw ? "r#" : "") + name.text, t.span);
           } else {

@@ -33,7 +33,8 @@ std::string format_span(Span span, const std::vector<SourceRange>& ranges);
 // - an identifier as written (`r#x` for a raw one), a literal as written with
 //   line breaks and tabs inside it shown as `\n`, `\r`, `\t`;
 // - each punctuation character on its own line, except that a lifetime `'a`
-//   whose two tokens share a span is one line;
+//   is one line with the span of its `'` when its two tokens share a span or
+//   are adjacent input tokens (as lexed);
 // - a group as a line for its opening delimiter, its content, and a line for
 //   its closing delimiter, both with the group's span; an invisible group's
 //   delimiters are shown as `⟦` and `⟧`.
