@@ -26,6 +26,7 @@ Result<Ok> attr_meta_path(ParseStream& input) {
 // A single literal is by far the most common attribute value (every doc
 // comment is one), so it is checked here without the expression parser.
 Result<Ok> attr_meta_value(ParseStream& input) {
+  if (input.is_empty()) return input.error("expected expression");
   if (input.remaining() == 1 && input.peek_literal()) {
     input.advance();
     return Ok{};

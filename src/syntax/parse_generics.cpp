@@ -191,7 +191,6 @@ Result<Node> parse_generics(ParseStream& input) {
 // GenericParam := OuterAttribute* (LifetimeParam | ConstParam | TypeParam)
 // LifetimeParam := Lifetime (`:` LifetimeBounds?)?
 Result<Node> parse_generic_param(ParseStream& input) {
-  PINFUT_NEST(input);
   Node param(NodeKind::TypeParam);
   PINFUT_CHECK(parse_outer_attributes(input, param));
   if (input.peek_lifetime()) {

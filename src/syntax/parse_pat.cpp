@@ -48,10 +48,10 @@ Result<Node> pat_range_bound(ParseStream& input) {
 
 // PatRange := RangeBound? (`..=` | `...` | `..`) RangeBound?
 // `..=` and `...` need an upper bound; `a..` has none when nothing that can
-// start one follows.
-Result<Node> pat_range_after(ParseStream& input, Node lower) {
+// start one follows. `lower` is null for `..=b`.
+Result<Node> pat_range_after(ParseStream& input, Node* lower) {
   Node range(NodeKind::PatRange);
-  if (!lower.empty()) range.push(std::move(lower));
+  if (lower != nullptr) range.push(std::move(*lower));
   size_t op = pat_peek_range_op(input);
   input.take_into(range, op);
   if (op == 2 && !pat_peek_range_bound(input)) return range;
@@ -63,7 +63,7 @@ Result<Node> pat_range_after(ParseStream& input, Node lower) {
 // PatLit := Literal | `-` Literal    (or the lower bound of a range)
 Result<Node> pat_literal(ParseStream& input, bool allow_range) {
   PINFUT_TRY(Node literal, type_internal::parse_literal_expr(input));
-  if (allow_range && pat_peek_range_op(input) != 0) return pat_range_after(input, std::move(literal));
+  if (allow_range && pat_peek_range_op(input) != 0) return pat_range_after(input, &literal);
   Node pat(NodeKind::PatLit);
   pat.push(std::move(literal));
   return pat;
@@ -170,7 +170,7 @@ Result<Node> pat_path_based(ParseStream& input, bool allow_range) {
     pat.push(std::move(fields));
     return pat;
   }
-  if (allow_range && pat_peek_range_op(input) != 0) return pat_range_after(input, std::move(pat));
+  if (allow_range && pat_peek_range_op(input) != 0) return pat_range_after(input, &pat);
   return pat;
 }
 
@@ -223,7 +223,7 @@ Result<Node> pat_dots(ParseStream& input, bool allow_range) {
     }
   }
   if (!allow_range) return input.error("expected pattern");
-  return pat_range_after(input, Node());
+  return pat_range_after(input, nullptr);
 }
 
 Result<Node> pat_starting_with_ident(ParseStream& input, bool allow_range) {
@@ -254,7 +254,7 @@ Result<Node> pat_invisible_group(ParseStream& input, bool allow_range) {
   after.advance();
   if (allow_range && pat_peek_range_op(after) != 0) {
     PINFUT_TRY(Node lower, pat_range_bound(input));
-    return pat_range_after(input, std::move(lower));
+    return pat_range_after(input, &lower);
   }
   Node pat(NodeKind::PatVerbatim);
   pat.push(input.take());
@@ -297,7 +297,6 @@ Result<Node> pat_single(ParseStream& input, bool allow_range) {
 
 // Pat := `|`? PatNoTopAlt (`|` PatNoTopAlt)*
 Result<Node> parse_pat(ParseStream& input) {
-  PINFUT_NEST(input);
   Node alternatives(NodeKind::PatOr);
   bool leading = pat_peek_bar(input);
   if (leading) alternatives.push(input.take());

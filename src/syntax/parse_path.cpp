@@ -195,7 +195,6 @@ Result<Ok> parse_qpath(ParseStream& input, PathStyle style, Node& into) {
 // A closing `>>` or `>=` arrives as `>` joint `>`/`=`: taking only the first
 // `>` leaves the rest as the next token, which is the split the grammar wants.
 Result<Node> parse_angle_bracketed_args(ParseStream& input) {
-  PINFUT_NEST(input);
   Node args(NodeKind::AngleBracketedArgs);
   eat_op(input, "::", args);
   PINFUT_CHECK(expect_punct(input, '<', args));
