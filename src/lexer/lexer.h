@@ -1,6 +1,9 @@
 // Rust source text to tokens, as the compiler would hand them to a macro:
 // comments dropped, doc comments turned into `#[doc = "..."]` attributes,
-// multi-character operators split into joint punctuation.
+// multi-character operators split into joint punctuation, lifetimes split
+// into a joint `'` and an identifier. The grammar is that of the 2021
+// edition (`ident#`, `ident"..."` and `ident'...'` are reserved prefixes and
+// refused).
 #ifndef PINFUT_LEXER_LEXER_H_
 #define PINFUT_LEXER_LEXER_H_
 
@@ -28,6 +31,10 @@ struct SourceRange {
   SourcePosition end;
 };
 
+// The first lexical error: an unterminated literal or comment, an unknown
+// character, a bad escape or digit, a reserved prefix, an unexpected,
+// mismatched or unclosed delimiter, or input that is not UTF-8. `position`
+// is where the offending token (or escape, or delimiter) starts.
 struct LexError {
   SourcePosition position;
   std::string message;
@@ -42,9 +49,30 @@ struct LexedSource {
   std::optional<LexError> error;
 };
 
-// Lexes a whole source file (a leading BOM and shebang line are skipped).
+// Lexes a whole source file. A leading BOM is skipped (positions then start
+// at column 1, offset 3), and so is a first line starting with `#!` unless
+// the next token after the `#!` is `[`, which makes it an inner attribute.
 // Input spans are numbered from `first_index`, so several lexed pieces can
 // share one span numbering. Tokens keep `origin == kNoOrigin`.
+//
+// As the compiler does:
+// - a punct is Joint exactly when the next token is punctuation and nothing
+//   (no whitespace, no comment) separates them: `a+=b` gives `+` Joint and
+//   `=` Alone, `+ =` and `+/**/=` give two Alone. The `'` of a lifetime is
+//   always Joint.
+// - literal text is kept as written, except that CRLF line ends inside it
+//   read as LF (the compiler normalises line ends when it loads a file).
+// - a doc comment becomes `#`, for an inner one `!`, and a bracket group
+//   holding `doc`, `=` and a string literal; the puncts are all Alone and
+//   every token carries the one span (one range entry) of the comment. The string is the text after `///`, `//!`, `/**` or
+//   `/*!` (and before `*/`), leading space kept, escaped like
+//   `char::escape_debug`. `////` and `/***` start ordinary comments.
+// - the `'` of a lifetime has the span of the quote, its identifier the span
+//   of the rest.
+// Unlike the compiler, identifiers are not NFC-normalised.
+//
+// Nesting depth costs heap, not stack: any depth lexes. Runs in time linear
+// in the input.
 LexedSource lex(std::string_view source, uint32_t first_index = 0);
 
 }  // namespace pinfut

@@ -1,0 +1,878 @@
+#include "lexer/lexer.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "lexer/escape.h"
+#include "lexer/unicode.h"
+
+namespace pinfut {
+namespace lexer_cpp {
+namespace {
+
+using escape::QuoteKind;
+
+// Stands for "no character" where a look-ahead runs past the end.
+constexpr char32_t kEof = 0x110000;
+
+// What a byte can begin; the lexer dispatches on this once per token.
+enum class ByteClass : uint8_t {
+  Unknown,
+  Whitespace,
+  IdentStart,
+  Digit,
+  Punct,
+  Slash,  // punctuation, or the start of a comment
+  Open,
+  Close,
+  Quote,
+  DoubleQuote,
+  NonAscii,
+};
+
+constexpr std::array<ByteClass, 256> make_byte_classes() {
+  std::array<ByteClass, 256> classes{};
+  auto set = [&classes](std::string_view chars, ByteClass c) {
+    for (char ch : chars) classes[static_cast<unsigned char>(ch)] = c;
+  };
+  for (int b = 0x80; b < 0x100; ++b) classes[static_cast<size_t>(b)] = ByteClass::NonAscii;
+  set(" \t\n\r\v\f", ByteClass::Whitespace);
+  set("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_", ByteClass::IdentStart);
+  set("0123456789", ByteClass::Digit);
+  set("=<>!~+-*%^&|@.,;:#$?", ByteClass::Punct);
+  set("/", ByteClass::Slash);
+  set("([{", ByteClass::Open);
+  set(")]}", ByteClass::Close);
+  set("'", ByteClass::Quote);
+  set("\"", ByteClass::DoubleQuote);
+  return classes;
+}
+
+constexpr std::array<ByteClass, 256> kByteClasses = make_byte_classes();
+
+ByteClass class_of(unsigned char b) { return kByteClasses[b]; }
+
+bool is_digit(unsigned char b) { return b >= '0' && b <= '9'; }
+
+bool is_ascii_ident_continue(unsigned char b) {
+  ByteClass c = class_of(b);
+  return c == ByteClass::IdentStart || c == ByteClass::Digit;
+}
+
+bool is_ident_start(char32_t c) {
+  if (c < 0x80) return class_of(static_cast<unsigned char>(c)) == ByteClass::IdentStart;
+  return c != kEof && unicode::is_xid_start(c);
+}
+
+int utf8_length(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+enum class DocStyle : uint8_t { None, Outer, Inner };
+
+// Which names a raw identifier may not spell: path roots keep their meaning
+// even when written raw, so the compiler refuses them.
+bool can_be_raw(std::string_view name) {
+  return name != "_" && name != "crate" && name != "self" && name != "super" && name != "Self";
+}
+
+// A character as messages show it: in backticks, invisible ones escaped.
+std::string shown(const char* p) {
+  std::string out = "`";
+  escape::append_escape_debug(out, std::string_view(p, static_cast<size_t>(utf8_length(
+                                                            static_cast<unsigned char>(*p)))));
+  out += '`';
+  return out;
+}
+
+// Text as the compiler holds it: source files are read with CRLF line ends
+// turned into LF.
+void append_normalized(std::string& out, std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+}
+
+// Where the side buffer keeps the name of the attribute doc comments become.
+constexpr uint32_t kDocOffset = 0;
+
+// A token as the lexing pass records it. The tree is built from these in a
+// second pass, when every group's size is known, so that each token vector
+// is allocated once at its final size and no token is ever moved.
+struct FlatToken {
+  TokenKind kind = TokenKind::Punct;
+  char punct = 0;
+  Spacing spacing = Spacing::Alone;
+  bool raw = false;
+  Delimiter delimiter = Delimiter::Parenthesis;
+  bool side_text = false;  // the text is in the side buffer, not in the source
+  uint32_t range = 0;
+  uint32_t text = 0;  // offset of the text
+  uint32_t size = 0;  // length of the text; for a group, its number of direct children
+};
+
+// Turns byte offsets into line/column positions. Lexing asks for positions in
+// increasing order, so each byte is looked at once.
+class PositionTracker {
+ public:
+  PositionTracker(const char* base, uint32_t offset) : base_(base), at_(base + offset) {
+    position_.offset = offset;
+  }
+
+  // `p` must not lie before the previous position asked for.
+  SourcePosition at(const char* p) {
+    // Counted in locals: the byte reads could alias members, which would
+    // keep every increment in memory.
+    const char* q = at_;
+    uint32_t line = position_.line;
+    uint32_t column = position_.column;
+    while (q < p) {
+      // Long stretches (comments, strings) are mostly ASCII without line
+      // breaks: take those eight bytes at a time.
+      if (p - q >= 8) {
+        uint64_t word;
+        std::memcpy(&word, q, 8);
+        uint64_t newline = word ^ 0x0A0A0A0A0A0A0A0AULL;
+        bool has_newline = ((newline - 0x0101010101010101ULL) & ~newline & 0x8080808080808080ULL) != 0;
+        if (!has_newline && (word & 0x8080808080808080ULL) == 0) {
+          column += 8;
+          q += 8;
+          continue;
+        }
+      }
+      auto b = static_cast<unsigned char>(*q++);
+      if (b == '\n') {
+        ++line;
+        column = 1;
+      } else if ((b & 0xC0) != 0x80) {
+        ++column;
+      }
+    }
+    at_ = q;
+    position_ = SourcePosition{line, column, static_cast<uint32_t>(p - base_)};
+    return position_;
+  }
+
+ private:
+  const char* base_;
+  const char* at_;
+  SourcePosition position_;
+};
+
+struct OpenGroup {
+  char close;
+  uint32_t token;         // index of the group's flat token
+  const char* open;       // the opening delimiter
+  uint32_t children = 0;  // direct children so far
+};
+
+class Lexer {
+ public:
+  Lexer(std::string_view source, uint32_t first_index)
+      : source_(source.data()),
+        end_(source.data() + source.size()),
+        bom_(source.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0),
+        p_(source_ + bom_),
+        first_index_(first_index),
+        tracker_(source_, bom_),
+        side_("doc") {
+    // Typical Rust has a token every four to eight bytes; reserving for the
+    // sparse end avoids most regrowth without overcommitting much.
+    flat_.reserve(source.size() / 8);
+    ranges_.reserve(source.size() / 8);
+  }
+
+  LexedSource run();
+
+ private:
+  bool failed() const { return error_at_ != nullptr; }
+  // Building messages is kept out of line, away from the hot paths.
+  [[gnu::cold, gnu::noinline]] void fail(const char* at, std::string_view message,
+                                         std::string_view more = {}, std::string_view end = {}) {
+    if (failed()) return;
+    error_at_ = at;
+    error_message_.append(message).append(more).append(end);
+  }
+  // The message ends with the character at `ch`, shown in backticks.
+  [[gnu::cold, gnu::noinline]] void fail_showing(const char* at, std::string_view message, const char* ch) {
+    fail(at, message, shown(ch));
+  }
+  [[gnu::cold, gnu::noinline]] void fail_mismatched(const OpenGroup& group);
+
+  unsigned char byte_at(const char* q) const { return q < end_ ? static_cast<unsigned char>(*q) : 0; }
+  char32_t char_at(const char* q, int& length) const {
+    if (q >= end_) {
+      length = 0;
+      return kEof;
+    }
+    return unicode::decode_utf8(q, length);
+  }
+  const char* next_char(const char* q) const { return q + utf8_length(static_cast<unsigned char>(*q)); }
+  bool ident_starts_at(const char* q) const {
+    int length;
+    return is_ident_start(char_at(q, length));
+  }
+  const char* skip_ident_chars(const char* q) const;
+  const char* skip_suffix(const char* q) const { return ident_starts_at(q) ? skip_ident_chars(q) : q; }
+  DocStyle line_doc_style(const char* comment) const;
+  DocStyle block_doc_style(const char* comment) const;
+  const char* block_comment_end(const char* comment) const;
+
+  uint32_t add_range(const char* begin, const char* end) {
+    SourcePosition b = tracker_.at(begin);
+    ranges_.push_back(SourceRange{b, tracker_.at(end)});
+    return static_cast<uint32_t>(ranges_.size() - 1);
+  }
+  // A token of the innermost open group (or of the top level).
+  FlatToken& push(TokenKind kind, uint32_t range) {
+    ++(open_.empty() ? top_children_ : open_.back().children);
+    return push_uncounted(kind, range);
+  }
+  // A token whose enclosing group is counted by the caller.
+  FlatToken& push_uncounted(TokenKind kind, uint32_t range) {
+    FlatToken& t = flat_.emplace_back();
+    t.kind = kind;
+    t.range = range;
+    return t;
+  }
+  void set_text(FlatToken& t, const char* begin, const char* end) {
+    t.text = static_cast<uint32_t>(begin - source_);
+    t.size = static_cast<uint32_t>(end - begin);
+  }
+  // Text that the source does not hold as it is.
+  void set_side_text(FlatToken& t, std::string_view text) {
+    if (side_.size() + text.size() >= UINT32_MAX) return fail(p_, "source too large to lex");
+    t.side_text = true;
+    t.text = static_cast<uint32_t>(side_.size());
+    t.size = static_cast<uint32_t>(text.size());
+    side_.append(text);
+  }
+  void push_literal(const char* begin, const char* end) {
+    FlatToken& t = push(TokenKind::Literal, add_range(begin, end));
+    std::string_view text(begin, static_cast<size_t>(end - begin));
+    if (text.find('\r') == std::string_view::npos) {
+      set_text(t, begin, end);
+    } else {
+      std::string normalized;
+      append_normalized(normalized, text);
+      set_side_text(t, normalized);
+    }
+    p_ = end;
+  }
+  std::string_view text_of(const FlatToken& t) const {
+    return std::string_view((t.side_text ? side_.data() : source_) + t.text, t.size);
+  }
+  TokenStream build_tree() const;
+
+  void skip_shebang();
+  void step();
+  void skip_whitespace();
+  void lex_non_ascii();
+  void lex_word();
+  void lex_ident(const char* start, const char* after_first);
+  void lex_raw_ident();
+  void lex_number();
+  void check_digits(const char* begin, const char* end, int base);
+  void lex_quote();
+  void push_lifetime(const char* start, const char* name, const char* end, bool raw);
+  const char* single_quoted_end(const char* body) const;
+  void lex_char(const char* start, const char* body, QuoteKind kind);
+  void lex_string(const char* start, const char* quote, QuoteKind kind);
+  void lex_raw_string(const char* start, const char* hashes, QuoteKind kind);
+  void lex_slash();
+  void lex_line_comment();
+  void lex_block_comment();
+  void push_doc(const char* begin, const char* end, DocStyle style, std::string_view content);
+  void lex_punct();
+  void open_group();
+  void close_group();
+
+  const char* const source_;
+  const char* const end_;
+  const uint32_t bom_;
+  const char* p_;
+  const uint32_t first_index_;
+  PositionTracker tracker_;
+  std::vector<FlatToken> flat_;
+  std::string side_;
+  std::vector<OpenGroup> open_;
+  uint32_t top_children_ = 0;
+  std::vector<SourceRange> ranges_;
+  const char* error_at_ = nullptr;
+  std::string error_message_;
+};
+
+LexedSource Lexer::run() {
+  size_t size = static_cast<size_t>(end_ - source_);
+  size_t valid = unicode::valid_utf8_prefix(std::string_view(source_, size));
+  if (size >= UINT32_MAX - first_index_) {
+    fail(source_, "source too large to lex");
+  } else if (valid != size) {
+    fail(source_ + valid, "invalid UTF-8");
+  } else {
+    skip_shebang();
+  }
+  while (!failed() && p_ < end_) step();
+  if (!failed() && !open_.empty()) {
+    fail_showing(open_.back().open, "unclosed delimiter ", open_.back().open);
+  }
+
+  LexedSource out;
+  if (failed()) {
+    out.error = LexError{PositionTracker(source_, bom_).at(error_at_), std::move(error_message_)};
+    return out;
+  }
+  out.tokens = build_tree();
+  out.ranges = std::move(ranges_);
+  return out;
+}
+
+// Walks the flat tokens in order with an explicit stack of the groups being
+// filled, so that nesting depth costs heap, not stack.
+TokenStream Lexer::build_tree() const {
+  struct Level {
+    TokenStream* stream;
+    uint32_t remaining;
+  };
+  TokenStream out;
+  out.reserve(top_children_);
+  std::vector<Level> levels{{&out, top_children_}};
+  for (const FlatToken& f : flat_) {
+    while (levels.back().remaining == 0 && levels.size() > 1) levels.pop_back();
+    --levels.back().remaining;
+    // Every vector was reserved at its final size: `t` and its stream stay put.
+    TokenTree& t = levels.back().stream->emplace_back();
+    t.kind = f.kind;
+    t.span = Span::input(first_index_ + f.range);
+    switch (f.kind) {
+      case TokenKind::Ident:
+        t.raw = f.raw;
+        t.text.assign(text_of(f));
+        break;
+      case TokenKind::Literal:
+        t.text.assign(text_of(f));
+        break;
+      case TokenKind::Punct:
+        t.punct = f.punct;
+        t.spacing = f.spacing;
+        break;
+      case TokenKind::Group:
+        t.delimiter = f.delimiter;
+        if (f.size > 0) {
+          t.stream.reserve(f.size);
+          levels.push_back(Level{&t.stream, f.size});
+        }
+        break;
+    }
+  }
+  return out;
+}
+
+// `#!` on the first line is an interpreter line unless what follows it (past
+// whitespace and ordinary comments) is `[`, which makes it an inner attribute.
+void Lexer::skip_shebang() {
+  if (end_ - p_ < 2 || p_[0] != '#' || p_[1] != '!') return;
+  const char* q = p_ + 2;
+  while (q < end_) {
+    int length;
+    char32_t c = char_at(q, length);
+    if (unicode::is_whitespace(c)) {
+      q += length;
+    } else if (c == '/' && byte_at(q + 1) == '/' && line_doc_style(q) == DocStyle::None) {
+      const void* eol = std::memchr(q, '\n', static_cast<size_t>(end_ - q));
+      q = eol ? static_cast<const char*>(eol) : end_;
+    } else if (c == '/' && byte_at(q + 1) == '*' && block_doc_style(q) == DocStyle::None) {
+      q = block_comment_end(q);
+      if (q == nullptr) q = end_;
+    } else {
+      break;
+    }
+  }
+  if (byte_at(q) == '[') return;
+  const void* eol = std::memchr(p_, '\n', static_cast<size_t>(end_ - p_));
+  p_ = eol ? static_cast<const char*>(eol) : end_;
+}
+
+void Lexer::step() {
+  auto b = static_cast<unsigned char>(*p_);
+  switch (class_of(b)) {
+    case ByteClass::Whitespace:
+      return skip_whitespace();
+    case ByteClass::IdentStart:
+      return lex_word();
+    case ByteClass::Digit:
+      return lex_number();
+    case ByteClass::Punct:
+      return lex_punct();
+    case ByteClass::Slash:
+      return lex_slash();
+    case ByteClass::Open:
+      return open_group();
+    case ByteClass::Close:
+      return close_group();
+    case ByteClass::Quote:
+      return lex_quote();
+    case ByteClass::DoubleQuote:
+      return lex_string(p_, p_, QuoteKind::Str);
+    case ByteClass::NonAscii:
+      return lex_non_ascii();
+    case ByteClass::Unknown:
+      return fail_showing(p_, "unknown start of token: ", p_);
+  }
+}
+
+void Lexer::skip_whitespace() {
+  const char* q = p_ + 1;
+  for (;;) {
+    // Indentation comes in long runs of spaces.
+    uint64_t word;
+    while (end_ - q >= 8 && (std::memcpy(&word, q, 8), word == 0x2020202020202020ULL)) q += 8;
+    if (q == end_ || class_of(static_cast<unsigned char>(*q)) != ByteClass::Whitespace) break;
+    ++q;
+  }
+  p_ = q;
+}
+
+void Lexer::lex_non_ascii() {
+  int length;
+  char32_t c = char_at(p_, length);
+  if (unicode::is_whitespace(c)) {
+    p_ += length;
+  } else if (unicode::is_xid_start(c)) {
+    lex_ident(p_, p_ + length);
+  } else {
+    fail_showing(p_, "unknown start of token: ", p_);
+  }
+}
+
+// An identifier, or one of the literal prefixes `r b br c cr`.
+void Lexer::lex_word() {
+  const char* start = p_;
+  unsigned char first = byte_at(p_);
+  unsigned char second = byte_at(p_ + 1);
+  unsigned char third = byte_at(p_ + 2);
+  if (first == 'r') {
+    if (second == '#' && ident_starts_at(p_ + 2)) return lex_raw_ident();
+    if (second == '#' || second == '"') return lex_raw_string(start, p_ + 1, QuoteKind::Str);
+  } else if (first == 'b' || first == 'c') {
+    QuoteKind kind = first == 'b' ? QuoteKind::ByteStr : QuoteKind::CStr;
+    if (first == 'b' && second == '\'') return lex_char(start, p_ + 2, QuoteKind::Byte);
+    if (second == '"') return lex_string(start, p_ + 1, kind);
+    if (second == 'r' && (third == '"' || third == '#')) return lex_raw_string(start, p_ + 2, kind);
+  }
+  lex_ident(start, p_ + 1);
+}
+
+const char* Lexer::skip_ident_chars(const char* q) const {
+  while (q < end_) {
+    auto b = static_cast<unsigned char>(*q);
+    if (b < 0x80) {
+      if (!is_ascii_ident_continue(b)) break;
+      ++q;
+      continue;
+    }
+    int length;
+    if (!unicode::is_xid_continue(unicode::decode_utf8(q, length))) break;
+    q += length;
+  }
+  return q;
+}
+
+void Lexer::lex_ident(const char* start, const char* after_first) {
+  const char* end = skip_ident_chars(after_first);
+  std::string_view name(start, static_cast<size_t>(end - start));
+  unsigned char next = byte_at(end);
+  // Edition 2021 reserves `prefix#`, `prefix"..."` and `prefix'...'`.
+  if (next == '#' || next == '"' || next == '\'') {
+    return fail(start, "prefix `", name, "` is unknown");
+  }
+  set_text(push(TokenKind::Ident, add_range(start, end)), start, end);
+  p_ = end;
+}
+
+void Lexer::lex_raw_ident() {
+  const char* start = p_;
+  const char* end = skip_ident_chars(p_ + 2);
+  std::string_view name(p_ + 2, static_cast<size_t>(end - (p_ + 2)));
+  if (!can_be_raw(name)) return fail(start, "`", name, "` cannot be a raw identifier");
+  FlatToken& t = push(TokenKind::Ident, add_range(start, end));
+  set_text(t, p_ + 2, end);
+  t.raw = true;
+  p_ = end;
+}
+
+// Digits with `_` separators; false when there was no digit at all. Binary
+// and octal literals eat decimal digits too, to refuse them afterwards.
+const char* skip_digits(const char* q, const char* end, bool hex, bool& any) {
+  any = false;
+  for (; q < end; ++q) {
+    auto b = static_cast<unsigned char>(*q);
+    bool digit = is_digit(b) || (hex && ((b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F')));
+    if (digit) {
+      any = true;
+    } else if (b != '_') {
+      break;
+    }
+  }
+  return q;
+}
+
+// Integer and float literals. A `.` belongs to the number only when what
+// follows could not start a range (`1..2`), a field or a method (`1.foo()`),
+// so `x.0.1` reads as `x`, `.`, `0.1` just as the compiler reads it.
+void Lexer::lex_number() {
+  const char* start = p_;
+  const char* q = p_ + 1;
+  int base = 10;
+  bool any = true;
+  if (*start == '0') {
+    unsigned char b = byte_at(q);
+    if (b == 'b' || b == 'o' || b == 'x') base = b == 'b' ? 2 : b == 'o' ? 8 : 16;
+    if (base != 10) ++q;
+  }
+  const char* digits = q;
+  q = skip_digits(q, end_, base == 16, any);
+  if (base != 10 && !any) return fail(start, "no valid digits found for number");
+
+  bool is_float = false;
+  bool exponent_digits = true;
+  unsigned char b = byte_at(q);
+  if (b == '.' && byte_at(q + 1) != '.' && !ident_starts_at(q + 1)) {
+    is_float = true;
+    ++q;
+    if (is_digit(byte_at(q))) q = skip_digits(q, end_, false, any);
+    b = byte_at(q);
+    if (b == 'e' || b == 'E') {
+      b = byte_at(++q);
+      if (b == '+' || b == '-') ++q;
+      q = skip_digits(q, end_, false, exponent_digits);
+    }
+  } else if (b == 'e' || b == 'E') {
+    is_float = true;
+    b = byte_at(++q);
+    if (b == '+' || b == '-') ++q;
+    q = skip_digits(q, end_, false, exponent_digits);
+  }
+  const char* suffix = q;
+  q = skip_suffix(q);
+
+  if (!exponent_digits) return fail(start, "expected at least one digit in exponent");
+  if (is_float && base != 10) {
+    return fail(start, base == 2 ? "binary" : base == 8 ? "octal" : "hexadecimal", " float literal is not supported");
+  }
+  if (base == 2 || base == 8) check_digits(digits, suffix, base);
+  if (!failed()) push_literal(start, q);
+}
+
+void Lexer::check_digits(const char* begin, const char* end, int base) {
+  for (const char* d = begin; d < end; ++d) {
+    if (*d != '_' && *d - '0' >= base) {
+      return fail(d, "invalid digit for a base ", base == 2 ? "2" : "8", " literal");
+    }
+  }
+}
+
+// `'` starts a lifetime or label, or a char literal. It is a lifetime when an
+// identifier (or, to refuse it clearly, a digit) follows and the character
+// after the first is not a closing `'`.
+void Lexer::lex_quote() {
+  const char* start = p_;
+  const char* name = p_ + 1;
+  int first_length = 0;
+  int second_length = 0;
+  char32_t first = char_at(name, first_length);
+  char32_t second = first == kEof ? kEof : char_at(name + first_length, second_length);
+  bool digit = first >= '0' && first <= '9';
+  if (second == '\'' || !(is_ident_start(first) || digit)) return lex_char(start, name, QuoteKind::Char);
+
+  if (first == 'r' && second == '#' && ident_starts_at(name + 2)) {
+    const char* end = skip_ident_chars(name + 2);
+    std::string_view raw(name + 2, static_cast<size_t>(end - (name + 2)));
+    if (!can_be_raw(raw)) return fail(start, "`'", raw, "` cannot be a raw lifetime");
+    return push_lifetime(start, name + 2, end, true);
+  }
+  const char* end = skip_ident_chars(name + first_length);
+  unsigned char next = byte_at(end);
+  if (next == '\'') {
+    // Quotes around several characters: a char literal, refused by the check.
+    if (auto problem = escape::check_quoted(std::string_view(name, static_cast<size_t>(end - name)),
+                                            QuoteKind::Char)) {
+      return fail(name + problem->offset, problem->message);
+    }
+    return push_literal(start, end + 1);
+  }
+  if (next == '#' && !digit) {
+    return fail(start, "prefix `'", std::string_view(name, static_cast<size_t>(end - name)), "` is unknown");
+  }
+  if (digit) return fail(start, "lifetimes cannot start with a number");
+  push_lifetime(start, name, end, false);
+}
+
+// The compiler hands a lifetime to macros as a joint `'` and an identifier.
+void Lexer::push_lifetime(const char* start, const char* name, const char* end, bool raw) {
+  FlatToken& quote = push(TokenKind::Punct, add_range(start, start + 1));
+  quote.punct = '\'';
+  quote.spacing = Spacing::Joint;
+  FlatToken& ident = push(TokenKind::Ident, add_range(start + 1, end));
+  set_text(ident, name, end);
+  ident.raw = raw;
+  p_ = end;
+}
+
+// Where the closing `'` of a char or byte literal is, or null. Like the
+// compiler, the search gives up at a `/` or a line end, so that an
+// unterminated literal does not swallow the rest of the line or file.
+const char* Lexer::single_quoted_end(const char* body) const {
+  int first_length = 0;
+  int second_length = 0;
+  char32_t first = char_at(body, first_length);
+  if (first != kEof && first != '\\' && char_at(body + first_length, second_length) == '\'') {
+    return body + first_length;
+  }
+  for (const char* q = body; q < end_;) {
+    switch (*q) {
+      case '\'':
+        return q;
+      case '/':
+        return nullptr;
+      case '\n':
+        if (byte_at(q + 1) != '\'') return nullptr;
+        ++q;
+        break;
+      case '\\':
+        q = next_char(q);
+        if (q < end_) q = next_char(q);
+        break;
+      default:
+        q = next_char(q);
+        break;
+    }
+  }
+  return nullptr;
+}
+
+void Lexer::lex_char(const char* start, const char* body, QuoteKind kind) {
+  const char* close = single_quoted_end(body);
+  if (close == nullptr) {
+    return fail(start, kind == QuoteKind::Byte ? "unterminated byte constant" : "unterminated character literal");
+  }
+  if (auto problem = escape::check_quoted(std::string_view(body, static_cast<size_t>(close - body)), kind)) {
+    return fail(body + problem->offset, problem->message);
+  }
+  push_literal(start, skip_suffix(close + 1));
+}
+
+const char* quoted_name(QuoteKind kind) {
+  switch (kind) {
+    case QuoteKind::Char: return "character literal";
+    case QuoteKind::Byte: return "byte constant";
+    case QuoteKind::Str: return "string literal";
+    case QuoteKind::ByteStr: return "byte string literal";
+    case QuoteKind::CStr: return "C string literal";
+  }
+  return "literal";
+}
+
+// `"..."`, `b"..."`, `c"..."`; `quote` is the opening `"`.
+void Lexer::lex_string(const char* start, const char* quote, QuoteKind kind) {
+  const char* body = quote + 1;
+  const char* q = body;
+  while (q < end_ && *q != '"') q += (*q == '\\' && (byte_at(q + 1) == '\\' || byte_at(q + 1) == '"')) ? 2 : 1;
+  if (q >= end_) return fail(start, "unterminated ", quoted_name(kind));
+  if (auto problem = escape::check_quoted(std::string_view(body, static_cast<size_t>(q - body)), kind)) {
+    return fail(body + problem->offset, problem->message);
+  }
+  push_literal(start, skip_suffix(q + 1));
+}
+
+// `r#"..."#` and its byte and C forms; `hashes` is just after the prefix.
+void Lexer::lex_raw_string(const char* start, const char* hashes, QuoteKind kind) {
+  const char* quote = hashes;
+  while (quote < end_ && *quote == '#') ++quote;
+  auto count = static_cast<size_t>(quote - hashes);
+  if (quote >= end_) return fail(start, "unterminated raw ", quoted_name(kind));
+  if (*quote != '"') {
+    return fail_showing(quote, "found invalid character; only `#` is allowed in raw string delimitation: ", quote);
+  }
+  if (count > 255) {
+    return fail(start, "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols");
+  }
+  const char* body = quote + 1;
+  const char* close = body;
+  for (;;) {
+    const void* found = std::memchr(close, '"', static_cast<size_t>(end_ - close));
+    if (found == nullptr) return fail(start, "unterminated raw ", quoted_name(kind));
+    close = static_cast<const char*>(found);
+    size_t n = 0;
+    while (n < count && byte_at(close + 1 + n) == '#') ++n;
+    if (n == count) break;
+    ++close;
+  }
+  if (auto problem = escape::check_raw(std::string_view(body, static_cast<size_t>(close - body)),
+                                       kind == QuoteKind::CStr)) {
+    return fail(body + problem->offset, problem->message);
+  }
+  push_literal(start, skip_suffix(close + 1 + count));
+}
+
+void Lexer::lex_slash() {
+  unsigned char next = byte_at(p_ + 1);
+  if (next == '/') return lex_line_comment();
+  if (next == '*') return lex_block_comment();
+  lex_punct();
+}
+
+// `///` and `//!` are doc comments; `////` is not.
+DocStyle Lexer::line_doc_style(const char* comment) const {
+  unsigned char third = byte_at(comment + 2);
+  if (third == '!') return DocStyle::Inner;
+  if (third == '/' && byte_at(comment + 3) != '/') return DocStyle::Outer;
+  return DocStyle::None;
+}
+
+// `/**` and `/*!` are doc comments; `/***` and `/**/` are not.
+DocStyle Lexer::block_doc_style(const char* comment) const {
+  unsigned char third = byte_at(comment + 2);
+  unsigned char fourth = byte_at(comment + 3);
+  if (third == '!') return DocStyle::Inner;
+  if (third == '*' && fourth != '*' && fourth != '/') return DocStyle::Outer;
+  return DocStyle::None;
+}
+
+// Just past the `*/` that closes the (nested) block comment at `comment`, or
+// null when it is never closed.
+const char* Lexer::block_comment_end(const char* comment) const {
+  size_t depth = 1;
+  const char* q = comment + 2;
+  while (q + 1 < end_) {
+    if (q[0] == '/' && q[1] == '*') {
+      ++depth;
+      q += 2;
+    } else if (q[0] == '*' && q[1] == '/') {
+      q += 2;
+      if (--depth == 0) return q;
+    } else {
+      ++q;
+    }
+  }
+  return nullptr;
+}
+
+void Lexer::lex_line_comment() {
+  const char* start = p_;
+  const void* eol = std::memchr(p_, '\n', static_cast<size_t>(end_ - p_));
+  const char* end = eol ? static_cast<const char*>(eol) : end_;
+  p_ = end;
+  DocStyle style = line_doc_style(start);
+  if (style == DocStyle::None) return;
+  if (end > start + 3 && end[-1] == '\r') --end;
+  std::string_view content(start + 3, static_cast<size_t>(end - (start + 3)));
+  if (size_t cr = content.find('\r'); cr != std::string_view::npos) {
+    return fail(start + 3 + cr, "bare CR not allowed in doc-comment");
+  }
+  push_doc(start, end, style, content);
+}
+
+void Lexer::lex_block_comment() {
+  const char* start = p_;
+  DocStyle style = block_doc_style(start);
+  const char* end = block_comment_end(start);
+  if (end == nullptr) {
+    return fail(start, style == DocStyle::None ? "unterminated block comment" : "unterminated block doc-comment");
+  }
+  p_ = end;
+  if (style == DocStyle::None) return;
+  std::string_view content(start + 3, static_cast<size_t>(end - 2 - (start + 3)));
+  for (size_t i = 0; i < content.size(); ++i) {
+    if (content[i] == '\r' && (i + 1 == content.size() || content[i + 1] != '\n')) {
+      return fail(start + 3 + i, "bare CR not allowed in doc-comment");
+    }
+  }
+  push_doc(start, end, style, content);
+}
+
+// A doc comment reaches macros as `#[doc = "..."]` (`#![doc = "..."]` for an
+// inner one), every token carrying the comment's one span. As the compiler
+// does, `#` and `!` are both alone here, unlike a written `#!`.
+void Lexer::push_doc(const char* begin, const char* end, DocStyle style, std::string_view content) {
+  uint32_t range = add_range(begin, end);
+  push(TokenKind::Punct, range).punct = '#';
+  if (style == DocStyle::Inner) push(TokenKind::Punct, range).punct = '!';
+  FlatToken& group = push(TokenKind::Group, range);
+  group.delimiter = Delimiter::Bracket;
+  group.size = 3;
+  FlatToken& doc = push_uncounted(TokenKind::Ident, range);
+  doc.side_text = true;
+  doc.text = kDocOffset;
+  doc.size = 3;
+  push_uncounted(TokenKind::Punct, range).punct = '=';
+  std::string normalized;
+  if (content.find('\r') != std::string_view::npos) {
+    append_normalized(normalized, content);
+    content = normalized;
+  }
+  FlatToken& literal = push_uncounted(TokenKind::Literal, range);
+  size_t text = side_.size();
+  side_ += '"';
+  escape::append_escape_debug(side_, content);
+  side_ += '"';
+  if (side_.size() >= UINT32_MAX) return fail(begin, "source too large to lex");
+  literal.side_text = true;
+  literal.text = static_cast<uint32_t>(text);
+  literal.size = static_cast<uint32_t>(side_.size() - text);
+}
+
+// One punctuation character. It is joint when the next token is punctuation
+// too and nothing (no space, no comment) stands between them: this is how
+// the compiler spaces macro input, and what lets `+=` or `::` be rebuilt
+// from single characters. A `'` is never that next token: it starts a
+// lifetime or a literal.
+void Lexer::lex_punct() {
+  const char* start = p_++;
+  unsigned char next = byte_at(p_);
+  ByteClass c = class_of(next);
+  bool joint = c == ByteClass::Punct ||
+               (c == ByteClass::Slash && byte_at(p_ + 1) != '/' && byte_at(p_ + 1) != '*');
+  FlatToken& t = push(TokenKind::Punct, add_range(start, p_));
+  t.punct = *start;
+  t.spacing = joint ? Spacing::Joint : Spacing::Alone;
+}
+
+void Lexer::open_group() {
+  char open = *p_;
+  Delimiter delimiter = open == '(' ? Delimiter::Parenthesis : open == '[' ? Delimiter::Bracket : Delimiter::Brace;
+  char close = open == '(' ? ')' : open == '[' ? ']' : '}';
+  SourcePosition begin = tracker_.at(p_);
+  ranges_.push_back(SourceRange{begin, begin});
+  FlatToken& t = push(TokenKind::Group, static_cast<uint32_t>(ranges_.size() - 1));
+  t.delimiter = delimiter;
+  open_.push_back(OpenGroup{close, static_cast<uint32_t>(flat_.size() - 1), p_});
+  ++p_;
+}
+
+void Lexer::close_group() {
+  if (open_.empty()) return fail_showing(p_, "unexpected closing delimiter ", p_);
+  OpenGroup& group = open_.back();
+  if (group.close != *p_) return fail_mismatched(group);
+  ++p_;
+  FlatToken& t = flat_[group.token];
+  ranges_[t.range].end = tracker_.at(p_);
+  t.size = group.children;
+  open_.pop_back();
+}
+
+void Lexer::fail_mismatched(const OpenGroup& group) {
+  SourcePosition at = ranges_[flat_[group.token].range].begin;
+  fail(p_, "mismatched closing delimiter " + shown(p_),
+       ": the " + shown(group.open) + " at line " + std::to_string(at.line) + ", column " +
+           std::to_string(at.column) + " is still open");
+}
+
+}  // namespace
+}  // namespace lexer_cpp
+
+LexedSource lex(std::string_view source, uint32_t first_index) {
+  return lexer_cpp::Lexer(source, first_index).run();
+}
+
+}  // namespace pinfut
