@@ -54,7 +54,10 @@ Result<Node> pat_range_after(ParseStream& input, Node* lower) {
   if (lower != nullptr) range.push(std::move(*lower));
   size_t op = pat_peek_range_op(input);
   input.take_into(range, op);
-  if (op == 2 && !pat_peek_range_bound(input)) return range;
+  if (!pat_peek_range_bound(input)) {
+    if (op == 2) return range;
+    return input.error("expected range end");
+  }
   PINFUT_TRY(Node upper, pat_range_bound(input));
   range.push(std::move(upper));
   return range;

@@ -1,0 +1,171 @@
+#include "syntax/parse_type_test_support.h"
+
+namespace pinfut {
+namespace {
+
+using type_test::Case;
+using type_test::ErrorCase;
+
+Result<Node> pat(ParseStream& s) { return parse_pat(s); }
+
+// A pattern, then the tokens left after it as plain leaves.
+Result<Node> pat_no_alt_then_rest(ParseStream& s) {
+  PINFUT_TRY(Node p, parse_pat_no_top_alt(s));
+  Node out(NodeKind::StmtExpr);
+  out.push(std::move(p));
+  while (!s.is_empty()) out.push(s.take());
+  return out;
+}
+
+TEST(ParsePat, EveryForm) {
+  const Case cases[] = {
+      {.input = "x", .expected = "(PatIdent x)"},
+      {.input = "ref mut x @ Some(_)",
+       .expected = "(PatIdent ref mut x @ (PatTupleStruct (Path (PathSegment Some)) (PatTuple ( (PatWild _) ))))"},
+      {.input = "mut self", .expected = "(PatIdent mut self)"},
+      {.input = "r#match", .expected = "(PatIdent r#match)"},
+      {.input = "_", .expected = "(PatWild _)"},
+      {.input = "-1", .expected = "(PatLit (ExprUnary - (ExprLit 1)))"},
+      {.input = "\"s\"", .expected = "(PatLit (ExprLit \"s\"))"},
+      {.input = "false", .expected = "(PatLit (ExprLit false))"},
+      {.input = "Foo::Bar", .expected = "(PatPath (Path (PathSegment Foo) : : (PathSegment Bar)))"},
+      {.input = "Self", .expected = "(PatPath (Path (PathSegment Self)))"},
+      {.input = "<T as Tr>::C",
+       .expected = "(PatPath (QSelf < (TypePath (Path (PathSegment T))) as (Path (PathSegment Tr)) >) (Path : : "
+                   "(PathSegment C)))"},
+      {.input = "E::<u8>::A(x, ..)",
+       .expected = "(PatTupleStruct (Path (PathSegment E (AngleBracketedArgs : : < (GenericArgument (TypePath (Path "
+                   "(PathSegment u8)))) >)) : : (PathSegment A)) (PatTuple ( (PatIdent x) , (PatRest . .) )))"},
+      {.input = "S { a, ref mut b, box c, 0: d, e: (f, g), .. }",
+       .expected = "(PatStruct (Path (PathSegment S)) (FieldPats { (FieldPat (PatIdent a)) , (FieldPat (PatIdent ref "
+                   "mut b)) , (FieldPat box (PatIdent c)) , (FieldPat 0 : (PatIdent d)) , (FieldPat e : (PatTuple ( "
+                   "(PatIdent f) , (PatIdent g) ))) , (PatRest . .) }))"},
+      {.input = "S { #[cfg(x)] a, #[cfg(y)] .. }",
+       .expected = "(PatStruct (Path (PathSegment S)) (FieldPats { (FieldPat (Attribute # [cfg (x)]) (PatIdent a)) , "
+                   "(Attribute # [cfg (y)]) (PatRest . .) }))"},
+      {.input = "S {}", .expected = "(PatStruct (Path (PathSegment S)) (FieldPats { }))"},
+      {.input = "()", .expected = "(PatTuple ( ))"},
+      {.input = "(a)", .expected = "(PatParen ( (PatIdent a) ))"},
+      {.input = "(a,)", .expected = "(PatTuple ( (PatIdent a) , ))"},
+      {.input = "(..)", .expected = "(PatTuple ( (PatRest . .) ))"},
+      {.input = "[a, rest @ .., z]",
+       .expected = "(PatSlice [ (PatIdent a) , (PatIdent rest @ (PatRest . .)) , (PatIdent z) ])"},
+      {.input = "&mut &&x", .expected = "(PatReference & mut (PatReference & (PatReference & (PatIdent x))))"},
+      {.input = "m!(x)", .expected = "(PatMacro (Macro (Path (PathSegment m)) ! (x)))"},
+      {.input = "box x", .expected = "(PatVerbatim box x)"},
+      {.input = "const { 1 }", .expected = "(PatConst const (Block { (StmtExpr (ExprLit 1)) }))"},
+  };
+  for (const Case& c : cases) type_test::expect_parses(pat, c);
+}
+
+// A lone identifier binds a name, whatever it is called; only a following
+// `::`, `(`, `{`, `!` or range operator makes it a path.
+TEST(ParsePat, IdentifierOrPath) {
+  const Case cases[] = {
+      {.input = "None", .expected = "(PatIdent None)"},
+      {.input = "None::<u8>",
+       .expected = "(PatPath (Path (PathSegment None (AngleBracketedArgs : : < (GenericArgument (TypePath (Path "
+                   "(PathSegment u8)))) >))))"},
+      {.input = "Some(x)", .expected = "(PatTupleStruct (Path (PathSegment Some)) (PatTuple ( (PatIdent x) )))"},
+      {.input = "P { x }", .expected = "(PatStruct (Path (PathSegment P)) (FieldPats { (FieldPat (PatIdent x)) }))"},
+      {.input = "MIN..=MAX",
+       .expected = "(PatRange (PatPath (Path (PathSegment MIN))) . . = (PatPath (Path (PathSegment MAX))))"},
+      {.input = "self", .expected = "(PatIdent self)"},
+  };
+  for (const Case& c : cases) type_test::expect_parses(pat, c);
+}
+
+TEST(ParsePat, Ranges) {
+  const Case cases[] = {
+      {.input = "1..=5", .expected = "(PatRange (ExprLit 1) . . = (ExprLit 5))"},
+      {.input = "1..5", .expected = "(PatRange (ExprLit 1) . . (ExprLit 5))"},
+      {.input = "0...9", .expected = "(PatRange (ExprLit 0) . . . (ExprLit 9))"},
+      {.input = "-5..=-1", .expected = "(PatRange (ExprUnary - (ExprLit 5)) . . = (ExprUnary - (ExprLit 1)))"},
+      {.input = "b'a'..=b'z'", .expected = "(PatRange (ExprLit b'a') . . = (ExprLit b'z'))"},
+      {.input = "a..", .expected = "(PatRange (PatPath (Path (PathSegment a))) . .)"},
+      {.input = "..=b", .expected = "(PatRange . . = (PatPath (Path (PathSegment b))))"},
+      {.input = "i32::MIN..=0", .expected = "(PatRange (PatPath (Path (PathSegment i32) : : (PathSegment MIN))) . . = (ExprLit 0))"},
+      {.input = "x @ 1..", .expected = "(PatIdent x @ (PatRange (ExprLit 1) . .))"},
+      {.input = "[1.., ..]", .expected = "(PatSlice [ (PatRange (ExprLit 1) . .) , (PatRest . .) ])"},
+      {.input = "(1..=2 | 5..)",
+       .expected = "(PatParen ( (PatOr (PatRange (ExprLit 1) . . = (ExprLit 2)) | (PatRange (ExprLit 5) . .)) ))"},
+  };
+  for (const Case& c : cases) type_test::expect_parses(pat, c);
+}
+
+TEST(ParsePat, Alternatives) {
+  const Case cases[] = {
+      {.input = "A | B | C", .expected = "(PatOr (PatIdent A) | (PatIdent B) | (PatIdent C))"},
+      {.input = "| A", .expected = "(PatOr | (PatIdent A))"},
+      {.input = "| A | B", .expected = "(PatOr | (PatIdent A) | (PatIdent B))"},
+      {.input = "Some(A | B)",
+       .expected = "(PatTupleStruct (Path (PathSegment Some)) (PatTuple ( (PatOr (PatIdent A) | (PatIdent B)) )))"},
+  };
+  for (const Case& c : cases) type_test::expect_parses(pat, c);
+  // Closure and function parameters take no top-level `|`: the closing bar
+  // of `|x| x` must stay for the closure.
+  const Case no_alt[] = {
+      {.input = "x| x", .expected = "(StmtExpr (PatIdent x) | x)"},
+      {.input = "(a | b)| 1", .expected = "(StmtExpr (PatParen ( (PatOr (PatIdent a) | (PatIdent b)) )) | 1)"},
+  };
+  for (const Case& c : no_alt) type_test::expect_parses(pat_no_alt_then_rest, c);
+}
+
+TEST(ParsePat, Errors) {
+  const ErrorCase cases[] = {
+      {.input = "", .message = "unexpected end of input, expected pattern", .column = 0},
+      {.input = "fn", .message = "expected pattern", .column = 1},
+      {.input = "A || B", .message = "unexpected token", .column = 3},
+      {.input = "ref 1", .message = "expected identifier", .column = 5},
+      {.input = "mut Some(x)", .message = "unexpected token", .column = 9},
+      {.input = "-x", .message = "expected pattern", .column = 1},
+      {.input = "1..=", .message = "unexpected end of input, expected range end", .column = 0},
+      {.input = "(1..., 2)", .message = "expected range end", .column = 6},
+      {.input = "&a..=b", .message = "unexpected token", .column = 3},
+      {.input = "&..=b", .message = "expected pattern", .column = 2},
+      {.input = "S { .., a }", .message = "expected `}`", .column = 7},
+      {.input = "S { a b }", .message = "expected `,`", .column = 7},
+      {.input = "(a b)", .message = "expected `,`", .column = 4},
+      {.input = "<T>", .message = "unexpected end of input, expected `::`", .column = 0},
+  };
+  for (const ErrorCase& c : cases) type_test::expect_error(pat, c);
+}
+
+TEST(ParsePat, InvisibleGroupsFromMacroFragments) {
+  // `$p:pat` stays whole; `$lo:expr..=$hi:expr` is a range of expressions.
+  auto group = [](const char* name, uint32_t span) {
+    TokenStream inner;
+    inner.push_back(TokenTree::ident(name, Span::input(span)));
+    return TokenTree::group(Delimiter::None, inner, Span::input(span + 1));
+  };
+  TokenStream alone = {group("p", 0)};
+  TokenStream range = {group("lo", 0)};
+  append_punct(range, "..=", Span::input(2));
+  range.push_back(group("hi", 3));
+  const std::pair<const TokenStream*, const char*> cases[] = {
+      {&alone, "(PatVerbatim p)"},
+      {&range, "(PatRange (ExprGroup « (ExprPath (Path (PathSegment lo))) ») . . = (ExprGroup « (ExprPath (Path "
+               "(PathSegment hi))) »))"},
+  };
+  for (const auto& [tokens, expected] : cases) {
+    SCOPED_TRACE(expected);
+    Result<Node> node = parse_all(*tokens, Span::call_site(), pat);
+    ASSERT_TRUE(node.ok()) << node.error().message;
+    EXPECT_EQ(dump(*node), expected);
+    EXPECT_TRUE(same_tokens(print(*node), *tokens));
+  }
+}
+
+TEST(ParsePat, DeepNestingIsAnErrorValue) {
+  for (const std::string& text : {std::string(10000, '&') + "x", std::string(10000, '(') + std::string(10000, ')'),
+                                  std::string(10000, '[') + std::string(10000, ']')}) {
+    SCOPED_TRACE(text.substr(0, 10));
+    LexedSource lexed = lex(text);
+    Result<Node> node = parse_all(lexed.tokens, Span::call_site(), pat);
+    ASSERT_FALSE(node.ok());
+    EXPECT_EQ(node.error().message, "nesting is too deep");
+  }
+}
+
+}  // namespace
+}  // namespace pinfut
