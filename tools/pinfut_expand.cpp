@@ -167,6 +167,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  using pinfut::tools::kMaxNesting;
+  if (const pinfut::TokenTree* deep = pinfut::tools::group_nested_deeper_than(lexed.tokens, kMaxNesting)) {
+    const pinfut::SourcePosition& at = lexed.ranges[deep->span.first()].begin;
+    std::cerr << display_name << ":" << at.line << ":" << at.column << ": delimiters nested more than "
+              << kMaxNesting << " deep\n";
+    return 1;
+  }
+
   pinfut::tools::ExpandedFile expanded = pinfut::tools::expand_file(lexed.tokens, &pinfut::pinfut);
   for (const pinfut::tools::Expansion& e : expanded.expansions) {
     for (const pinfut::tools::Diagnostic& d : pinfut::tools::compile_errors(e, lexed.ranges)) {

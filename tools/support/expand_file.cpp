@@ -133,6 +133,26 @@ size_t item_end(const TokenStream& level, size_t begin) {
   return level.size();
 }
 
+const TokenTree* group_nested_deeper_than(const TokenStream& stream, size_t max_depth) {
+  struct Frame {
+    const TokenStream* stream;
+    size_t next;
+  };
+  std::vector<Frame> frames = {{&stream, 0}};
+  while (!frames.empty()) {
+    Frame& top = frames.back();
+    if (top.next == top.stream->size()) {
+      frames.pop_back();
+      continue;
+    }
+    const TokenTree& t = (*top.stream)[top.next++];
+    if (!t.is_group()) continue;
+    if (frames.size() > max_depth) return &t;
+    frames.push_back({&t.stream, 0});
+  }
+  return nullptr;
+}
+
 ExpandedFile expand_file(const TokenStream& file, const MacroEntry& entry) {
   ExpandedFile result;
   result.tokens = expand_file_detail::ef_expand_level(file, entry, result.expansions);

@@ -36,6 +36,15 @@ struct ExpandedFile {
 // The tokens keep their spans, so positions stay those of the lexed file.
 ExpandedFile expand_file(const TokenStream& file, const MacroEntry& entry);
 
+// Walking, copying and printing token trees recurse once per nesting level,
+// so the tools refuse files nested deeper than this (real code stays far
+// below it).
+inline constexpr size_t kMaxNesting = 2048;
+
+// The first group (in source order) nested more than `max_depth` groups deep,
+// or null. Does not recurse.
+const TokenTree* group_nested_deeper_than(const TokenStream& stream, size_t max_depth);
+
 // One past the last token of the item starting at `begin` (its first outer
 // attribute or its first token) in `level`, a list of items. Never less than
 // `begin + 1` when `begin < level.size()`.

@@ -114,5 +114,15 @@ TEST(ExpandFile, ItemEndNeverStallsOnTruncatedItems) {
   }
 }
 
+TEST(ExpandFile, FindsTheFirstGroupNestedTooDeeply) {
+  LexedSource lexed = lex("[()] { ((x)) }");
+  ASSERT_FALSE(lexed.error.has_value());
+  EXPECT_EQ(group_nested_deeper_than(lexed.tokens, 3), nullptr);
+  const TokenTree* deep = group_nested_deeper_than(lexed.tokens, 2);
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(lexed.ranges[deep->span.first()].begin.column, 9u);
+  EXPECT_EQ(group_nested_deeper_than(lexed.tokens, 0), &lexed.tokens[0]);
+}
+
 }  // namespace
 }  // namespace pinfut::tools
