@@ -1,9 +1,19 @@
-// Annotated items whose expansion is only an error, with the call site at
-// the attribute.
+// Annotated items: one the macro prints back with its own spans, and ones
+// whose expansion is only an error, at the attribute or at a token.
+
+/// Printed back as written: none of its methods is async.
+#[pinfut]
+pub trait Plain<'a>: Send {
+    fn get(&'a self) -> Option<&'a str>;
+}
+
 #[pinfut(?Sync)]
 trait Rejected {
     async fn f(&self);
 }
+
+#[pinfut]
+fn not_a_trait() {}
 
 pub mod nested {
     /// Kept in the item handed to the macro.
