@@ -130,13 +130,13 @@ Result<Node> parse_lifetime(ParseStream& input) {
   return lifetime;
 }
 
-// Macro := Path `!` IDENT? DelimGroup   (the IDENT only after `macro_rules`)
+// Macro := Path `!` IDENT? DelimGroup   (the IDENT after `macro_rules` only)
 Result<Node> parse_macro_after_path(ParseStream& input, Node path) {
   Node mac(NodeKind::Macro);
   bool rules = is_macro_rules(path);
   mac.push(std::move(path));
   PINFUT_CHECK(expect_punct(input, '!', mac));
-  if (rules && input.peek_any_ident()) mac.push(input.take());
+  if (rules) PINFUT_CHECK(expect_ident(input, mac));
   const TokenTree* t = input.peek();
   if (t == nullptr || !t->is_group() || t->delimiter == Delimiter::None) {
     return input.error("expected one of: `(`, `[`, `{`");

@@ -1,0 +1,110 @@
+#include "syntax/parse_type_test_support.h"
+
+namespace pinfut {
+namespace {
+
+using type_test::Case;
+using type_test::ErrorCase;
+
+Result<Node> attribute(ParseStream& s) { return parse_attribute(s); }
+Result<Node> visibility(ParseStream& s) { return parse_visibility(s); }
+Result<Node> lifetime(ParseStream& s) { return parse_lifetime(s); }
+
+// Outer then inner attributes collected into one node, as an item body does.
+Result<Node> attribute_lists(ParseStream& s) {
+  Node out(NodeKind::File);
+  PINFUT_CHECK(parse_outer_attributes(s, out));
+  PINFUT_CHECK(parse_inner_attributes(s, out));
+  return out;
+}
+
+Result<Node> macro(ParseStream& s) {
+  PINFUT_TRY(Node path, parse_path(s, PathStyle::Mod));
+  return parse_macro_after_path(s, std::move(path));
+}
+
+TEST(ParseAttr, Attributes) {
+  const Case cases[] = {
+      {.input = "#[inline]", .expected = "(Attribute # [inline])"},
+      {.input = "#![allow(dead_code)]", .expected = "(Attribute # ! [allow (dead_code)])"},
+      {.input = "#[doc = \"text\"]", .expected = "(Attribute # [doc = \"text\"])"},
+      {.input = "#[path = concat!(\"a\", \"b\")]", .expected = "(Attribute # [path = concat ! (\"a\" , \"b\")])"},
+      {.input = "#[unsafe(no_mangle)]", .expected = "(Attribute # [unsafe (no_mangle)])"},
+      {.input = "#[unsafe(export_name = \"f\")]", .expected = "(Attribute # [unsafe (export_name = \"f\")])"},
+      {.input = "#[::tool::attr{ any tokens }]", .expected = "(Attribute # [:: tool :: attr {any tokens}])"},
+      {.input = "#[r#async[x]]", .expected = "(Attribute # [r#async [x]])"},
+  };
+  for (const Case& c : cases) type_test::expect_parses(attribute, c);
+  type_test::expect_parses(attribute_lists, {.input = "#[a] #[b] #![c]",
+                                             .expected = "(File (Attribute # [a]) (Attribute # [b]) (Attribute # ! [c]))"});
+}
+
+TEST(ParseAttr, AttributeErrors) {
+  const ErrorCase cases[] = {
+      {.input = "#[]", .message = "unexpected end of input, expected identifier", .column = 2},
+      {.input = "#[1]", .message = "expected identifier", .column = 3},
+      {.input = "#[a::]", .message = "unexpected end of input, expected identifier", .column = 2},
+      {.input = "#[a b]", .message = "expected one of: `(`, `[`, `{`, `=`", .column = 5},
+      {.input = "#[a(b) c]", .message = "unexpected token", .column = 8},
+      {.input = "#[a =]", .message = "unexpected end of input, expected expression", .column = 2},
+      {.input = "#[unsafe(a b)]", .message = "expected one of: `(`, `[`, `{`, `=`", .column = 12},
+      {.input = "#(a)", .message = "expected `[`", .column = 2},
+  };
+  for (const ErrorCase& c : cases) type_test::expect_error(attribute, c);
+}
+
+TEST(ParseAttr, Visibility) {
+  const Case cases[] = {
+      {.input = "", .expected = "(Visibility)"},
+      {.input = "pub", .expected = "(Visibility pub)"},
+      {.input = "pub(crate)", .expected = "(Visibility pub (crate))"},
+      {.input = "pub(self)", .expected = "(Visibility pub (self))"},
+      {.input = "pub(super)", .expected = "(Visibility pub (super))"},
+      {.input = "pub(in crate::a)", .expected = "(Visibility pub (in crate :: a))"},
+  };
+  for (const Case& c : cases) type_test::expect_parses(visibility, c);
+
+  // In `struct S(pub (u8, u8))` the group is the field's type, not part of
+  // the visibility.
+  auto visibility_then_rest = [](ParseStream& s) -> Result<Node> {
+    PINFUT_TRY(Node vis, parse_visibility(s));
+    Node out(NodeKind::Field);
+    out.push(std::move(vis));
+    while (!s.is_empty()) out.push(s.take());
+    return out;
+  };
+  const Case rest[] = {
+      {.input = "pub (u8, u8)", .expected = "(Field (Visibility pub) (u8 , u8))"},
+      {.input = "pub (crate::A)", .expected = "(Field (Visibility pub) (crate :: A))"},
+      {.input = "pub(crate) u8", .expected = "(Field (Visibility pub (crate)) u8)"},
+  };
+  for (const Case& c : rest) type_test::expect_parses(visibility_then_rest, c);
+  type_test::expect_error(visibility, {.input = "pub(in 1)", .message = "expected identifier", .column = 8});
+}
+
+TEST(ParseAttr, LifetimesAndMacros) {
+  const Case lifetimes[] = {
+      {.input = "'a", .expected = "(Lifetime ' a)"},
+      {.input = "'static", .expected = "(Lifetime ' static)"},
+      {.input = "'_", .expected = "(Lifetime ' _)"},
+  };
+  for (const Case& c : lifetimes) type_test::expect_parses(lifetime, c);
+  type_test::expect_error(lifetime, {.input = "a", .message = "expected lifetime", .column = 1});
+
+  const Case macros[] = {
+      {.input = "m!(a b)", .expected = "(Macro (Path (PathSegment m)) ! (a b))"},
+      {.input = "a::m![]", .expected = "(Macro (Path (PathSegment a) : : (PathSegment m)) ! [])"},
+      {.input = "macro_rules! name { () => {} }",
+       .expected = "(Macro (Path (PathSegment macro_rules)) ! name {() => {}})"},
+  };
+  for (const Case& c : macros) type_test::expect_parses(macro, c);
+  const ErrorCase errors[] = {
+      {.input = "m", .message = "unexpected end of input, expected `!`", .column = 0},
+      {.input = "m! x {}", .message = "expected one of: `(`, `[`, `{`", .column = 4},
+      {.input = "macro_rules! {}", .message = "expected identifier", .column = 14},
+  };
+  for (const ErrorCase& c : errors) type_test::expect_error(macro, c);
+}
+
+}  // namespace
+}  // namespace pinfut
