@@ -114,7 +114,7 @@ TEST(ParseItem, EveryItemKind) {
        "(ItemConst (Visibility pub (crate)) const N (Generics) : (TypePath u8) = (ExprLit 1) (WhereClause) ;)"},
       {"mod m;", "(ItemMod (Visibility) mod m ;)"},
       {"mod m { #![a] fn f() {} }",
-       "(ItemMod (Visibility) mod m (ModItems { (Attribute # ! [a]) (ItemFn (Visibility) (Signature fn f (Generics) "
+       "(ItemMod (Visibility) mod m (ModItems { (Attribute #! [a]) (ItemFn (Visibility) (Signature fn f (Generics) "
        "(FnParams ( )) (ReturnType) (WhereClause)) (Block {})) }))"},
       {"unsafe mod m {}", "(ItemMod (Visibility) unsafe mod m (ModItems { }))"},
       {"type A<T> where T: X = B<T>;",
@@ -178,7 +178,7 @@ TEST(ParseItem, Traits) {
        "(ItemTrait (Visibility pub) unsafe auto trait Tr (Generics) (WhereClause) (TraitItems { }))"},
       {"trait Tr<T>: Send + Sync where T: Copy { #![a] fn f(&self) -> T; fn g() {} }",
        "(ItemTrait (Visibility) trait Tr (Generics < T >) : (Bounds Send + Sync) (WhereClause where T : Copy) "
-       "(TraitItems { (Attribute # ! [a]) (TraitItemFn (Signature fn f (Generics) (FnParams ( (Receiver & self) )) "
+       "(TraitItems { (Attribute #! [a]) (TraitItemFn (Signature fn f (Generics) (FnParams ( (Receiver & self) )) "
        "(ReturnType -> T) (WhereClause)) ;) (TraitItemFn (Signature fn g (Generics) (FnParams ( )) (ReturnType) "
        "(WhereClause)) (Block {})) }))"},
       {"trait Tr: {}", "(ItemTrait (Visibility) trait Tr (Generics) : (WhereClause) (TraitItems { }))"},
@@ -278,7 +278,7 @@ TEST(ParseFile, InnerAttributesThenItems) {
   check_shapes(parse_file, {
       {"", "(File)"},
       {"#![no_std] use a; fn f() {}",
-       "(File (Attribute # ! [no_std]) (ItemUse (Visibility) use a ;) (ItemFn (Visibility) (Signature fn f (Generics) "
+       "(File (Attribute #! [no_std]) (ItemUse (Visibility) use a ;) (ItemFn (Visibility) (Signature fn f (Generics) "
        "(FnParams ( )) (ReturnType) (WhereClause)) (Block {})))"},
   });
 }
