@@ -178,10 +178,12 @@ std::optional<EscapeProblem> check_quoted(std::string_view body, QuoteKind kind)
   return is_single(kind) ? check_single(body, kind) : check_string(body, kind);
 }
 
-std::optional<EscapeProblem> check_raw(std::string_view body, bool c_string) {
+std::optional<EscapeProblem> check_raw(std::string_view body, QuoteKind kind) {
   for (size_t i = 0; i < body.size(); ++i) {
-    if (body[i] == '\r' && !is_line_feed_at(body, i)) return problem(i, "bare CR not allowed in raw string");
-    if (body[i] == '\0' && c_string) return problem(i, kNulInCString);
+    auto c = static_cast<unsigned char>(body[i]);
+    if (c == '\r' && !is_line_feed_at(body, i)) return problem(i, "bare CR not allowed in raw string");
+    if (c == 0 && kind == QuoteKind::CStr) return problem(i, kNulInCString);
+    if (c >= 0x80 && kind == QuoteKind::ByteStr) return problem(i, "non-ASCII character in raw byte string literal");
   }
   return std::nullopt;
 }

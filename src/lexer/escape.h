@@ -26,9 +26,10 @@ struct EscapeProblem {
 // C strings hold no NUL. `body` must be well-formed UTF-8.
 std::optional<EscapeProblem> check_quoted(std::string_view body, QuoteKind kind);
 
-// Checks the text between the quotes of a raw string: no carriage return
-// except before a line feed, and no NUL in a raw C string.
-std::optional<EscapeProblem> check_raw(std::string_view body, bool c_string);
+// Checks the text between the quotes of a raw string (`kind` is Str,
+// ByteStr or CStr): no carriage return except before a line feed, only ASCII
+// in a raw byte string, no NUL in a raw C string.
+std::optional<EscapeProblem> check_raw(std::string_view body, QuoteKind kind);
 
 // Appends each character of `text` (well-formed UTF-8) as
 // `char::escape_debug` writes it: `\0 \t \r \n \\ \' \"` by backslash,

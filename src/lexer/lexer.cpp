@@ -708,8 +708,7 @@ void Lexer::lex_raw_string(const char* start, const char* hashes, QuoteKind kind
     if (n == count) break;
     ++close;
   }
-  if (auto problem = escape::check_raw(std::string_view(body, static_cast<size_t>(close - body)),
-                                       kind == QuoteKind::CStr)) {
+  if (auto problem = escape::check_raw(std::string_view(body, static_cast<size_t>(close - body)), kind)) {
     return fail(body + problem->offset, problem->message);
   }
   push_literal(start, skip_suffix(close + 1 + count));
