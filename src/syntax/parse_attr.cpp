@@ -136,7 +136,11 @@ Result<Node> parse_macro_after_path(ParseStream& input, Node path) {
   bool rules = is_macro_rules(path);
   mac.push(std::move(path));
   PINFUT_CHECK(expect_punct(input, '!', mac));
-  if (rules) PINFUT_CHECK(expect_ident(input, mac));
+  // Any identifier: 2015-edition crates define `macro_rules! try`.
+  if (rules) {
+    if (!input.peek_any_ident() || input.peek_ident("_")) return input.error("expected identifier");
+    mac.push(input.take());
+  }
   const TokenTree* t = input.peek();
   if (t == nullptr || !t->is_group() || t->delimiter == Delimiter::None) {
     return input.error("expected one of: `(`, `[`, `{`");

@@ -40,7 +40,9 @@ Result<Node> path_segment(ParseStream& input, PathStyle style) {
         PINFUT_CHECK(path_parenthesized_args(input, segment));
         return segment;
       }
-      angle = input.peek_punct('<') || path_peek_turbofish(input);
+      // `x as u32 <= y` compares: `<=` and `<<=` open no arguments, while
+      // `<<` does (the second `<` starting a qualified path).
+      angle = (input.peek_punct('<') && !input.peek_op("<=") && !input.peek_op("<<=")) || path_peek_turbofish(input);
       break;
     case PathStyle::Expression:
       angle = path_peek_turbofish(input);
@@ -129,7 +131,10 @@ bool is_path_segment_ident(const TokenTree* token) {
   if (token->raw) return true;
   const std::string& text = token->text;
   if (text == "_") return false;
-  return !is_keyword(text) || text == "crate" || text == "self" || text == "super" || text == "Self";
+  // `try` is reserved from the 2018 edition on, but only for `try` blocks;
+  // 2015-edition crates name modules `try` (`try::f()`).
+  return !is_keyword(text) || text == "crate" || text == "self" || text == "super" || text == "Self" ||
+         text == "try";
 }
 
 bool peek_path_start(const ParseStream& input) {

@@ -11,7 +11,8 @@
 namespace pinfut::type_internal {
 
 // An identifier that may name a path segment: any non-keyword, a raw
-// identifier, or one of the path keywords `crate`, `self`, `super`, `Self`.
+// identifier, one of the path keywords `crate`, `self`, `super`, `Self`,
+// or `try` (an identifier in the 2015 edition).
 // `_` is not one. Null is not one.
 bool is_path_segment_ident(const TokenTree* token);
 
