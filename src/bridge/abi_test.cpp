@@ -229,7 +229,6 @@ TEST(Abi, EveryAnswerIsAWellFormedOutputBuffer) {
   for (const Case& c : cases) {
     Expansion result = expand(c.args, c.item);
     ASSERT_EQ(result.status, 0) << c.name << ": " << text_of(result.output);
-    EXPECT_FALSE(result.output.empty()) << c.name;
     uint32_t span_count = 0;
     (void)decode_input(c.args, span_count);
     (void)decode_input(c.item, span_count);

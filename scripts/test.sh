@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Runs every test: the engine's unit tests (CMake, ctest), the crate (build,
+# clippy, its own tests, the example) and the integration crate against the
+# real compiler, on stable and, when installed, nightly.
+#
+# Installs missing Debian packages when run as root. The integration crate's
+# dependencies come from Debian's packaged crates when they are (or can be)
+# installed, else from crates.io; PINFUT_REGISTRY=debian|crates-io chooses.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+step() { printf '\n==> %s\n' "$*"; }
+die() { printf 'error: %s\n' "$*" >&2; exit 1; }
+
+if ! command -v cargo >/dev/null && [ -x "$HOME/.cargo/bin/cargo" ]; then
+  PATH="$HOME/.cargo/bin:$PATH"
+fi
+
+have_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+is_root() { [ "$(id -u)" = 0 ]; }
+
+crates=(librust-tokio-dev librust-futures-dev librust-trybuild-dev)
+registry="${PINFUT_REGISTRY:-}"
+if [ -z "$registry" ]; then
+  registry=crates-io
+  if command -v dpkg-query >/dev/null; then
+    all_there=yes
+    for package in "${crates[@]}"; do have_package "$package" || all_there=no; done
+    if [ "$all_there" = yes ] || is_root; then registry=debian; fi
+  fi
+fi
+
+step "system packages"
+missing=()
+command -v cmake >/dev/null || missing+=(cmake)
+command -v ninja >/dev/null || missing+=(ninja-build)
+command -v g++ >/dev/null || missing+=(g++)
+if command -v dpkg-query >/dev/null; then
+  wanted=(libgtest-dev rust-src)
+  [ "$registry" = debian ] && wanted+=("${crates[@]}")
+  for package in "${wanted[@]}"; do have_package "$package" || missing+=("$package"); done
+fi
+if [ "${#missing[@]}" -gt 0 ]; then
+  if is_root && command -v apt-get >/dev/null; then
+    echo "installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq </dev/null
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+  else
+    die "missing packages: ${missing[*]} (install them, or run this script as root)"
+  fi
+else
+  echo "all present"
+fi
+command -v cargo >/dev/null || die "cargo not found: install a Rust toolchain (1.77 or later)"
+
+step "engine: CMake build and unit tests"
+generator=()
+if [ ! -f build/CMakeCache.txt ] && command -v ninja >/dev/null; then generator=(-G Ninja); fi
+cmake -S . -B build "${generator[@]}" -DPINFUT_WERROR=ON
+cmake --build build --parallel
+ctest --test-dir build --output-on-failure --parallel "$(nproc 2>/dev/null || echo 2)"
+
+step "crate: build, clippy, tests, example"
+cargo build
+if cargo clippy --version >/dev/null 2>&1; then
+  cargo clippy --all-targets -- -D warnings
+else
+  echo "clippy is not installed; skipped"
+fi
+cargo test
+cargo run --example greet
+
+# The integration crate resolves its dev-dependencies from Debian's packaged
+# crates through a cargo home of this script's own, so that nothing outside
+# this run (and nothing for users of the crate) is redirected. trybuild's
+# nested cargo inherits the same CARGO_HOME.
+integration=(cargo)
+if [ "$registry" = debian ]; then
+  cargo_home="$root/target/debian-cargo-home"
+  mkdir -p "$cargo_home"
+  cat >"$cargo_home/config.toml" <<'TOML'
+[source.crates-io]
+replace-with = "debian"
+
+[source.debian]
+directory = "/usr/share/cargo/registry"
+
+[net]
+offline = true
+TOML
+  integration=(env "CARGO_HOME=$cargo_home" cargo)
+fi
+
+step "integration crate ($registry)"
+(cd tests/integration && "${integration[@]}" test)
+
+if command -v rustup >/dev/null && rustup toolchain list 2>/dev/null | grep -q '^nightly'; then
+  step "nightly: crate and integration crate"
+  cargo +nightly build
+  # The compile-fail expectations are pinned to the stable compiler's wording.
+  nightly_flags=()
+  if [ "$registry" = debian ]; then
+    # Debian's proc-macro2 asks a nightly compiler for a feature that no
+    # longer exists; allowing only ours makes it stay on its stable path.
+    nightly_flags=(env "RUSTFLAGS=-Zallow-features=proc_macro_span")
+  fi
+  (cd tests/integration && "${nightly_flags[@]}" "${integration[@]}" +nightly test --test bridge)
+fi
+
+step "all tests passed"
