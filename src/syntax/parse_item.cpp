@@ -523,25 +523,32 @@ bool item_impl_has_generics(const ParseStream& input) {
 
 // The part between the generics and the where clause:
 //   (`const`? `!`? Path `for`)? Type
-// A trait is there when `for` follows the first type-like thing.
-Result<Ok> item_parse_impl_header(ParseStream& input, Node& item) {
-  bool is_trait = eat_keyword(input, "const", item);
-  is_trait = eat_punct(input, '!', item) || is_trait;
-  if (!is_trait) {
-    ParseStream fork = input.fork();
-    PINFUT_TRY(Node self_type, parse_type(fork));
-    if (!fork.peek_ident("for")) {
-      input.advance_to(fork);
-      item.push(std::move(self_type));
-      return Ok{};
+// A trait is there when `for` follows the first type-like thing, which is
+// then read again as a path. `!` right before the body is the never type
+// (`impl ! {}`). Returns false for a negative or const inherent impl
+// (`impl !Tr {}`, `impl !! {}`), which parses but has no layout.
+Result<bool> item_parse_impl_header(ParseStream& input, Node& item) {
+  bool qualified = eat_keyword(input, "const", item);
+  if (input.peek_punct('!') && !input.peek_group(Delimiter::Brace, 1) && !input.peek_ident("where", 1)) {
+    item.push(input.take());
+    qualified = true;
+  }
+  ParseStream fork = input.fork();
+  PINFUT_TRY(Node first, parse_type(fork));
+  if (!fork.peek_ident("for")) {
+    if (qualified && !fork.peek_group(Delimiter::Brace) && !fork.peek_ident("where")) {
+      return fork.error("expected `for`");
     }
+    input.advance_to(fork);
+    item.push(std::move(first));
+    return !qualified;
   }
   PINFUT_TRY(Node trait, parse_path(input, PathStyle::Type));
   item.push(std::move(trait));
   PINFUT_CHECK(expect_keyword(input, "for", item));
   PINFUT_TRY(Node self_type, parse_type(input));
   item.push(std::move(self_type));
-  return Ok{};
+  return true;
 }
 
 // `default`? `unsafe`? `impl` Generics (`const`? `!`? Path `for`)? Type WhereClause ImplItems
@@ -558,11 +565,12 @@ Result<Node> item_parse_impl_after_attrs(ParseStream& input, Node item) {
   } else {
     item.push(Node(NodeKind::Generics));
   }
-  PINFUT_CHECK(item_parse_impl_header(input, item));
+  PINFUT_TRY(bool fits, item_parse_impl_header(input, item));
   PINFUT_TRY(Node where, parse_where_clause(input));
   item.push(std::move(where));
   PINFUT_TRY(Node items, item_parse_braced_list(input, NodeKind::ImplItems, parse_impl_item));
   item.push(std::move(items));
+  if (!fits) return item_flatten(NodeKind::ItemVerbatim, item);
   return item;
 }
 

@@ -149,6 +149,8 @@ TEST(ParseItem, EveryItemKind) {
       {"pub macro m($x:expr) { $x }", "(ItemVerbatim pub macro m ($ x : expr) {$ x})"},
       {"fn f();", "(ItemVerbatim fn f () ;)"},
       {"pub impl S {}", "(ItemVerbatim pub impl S {})"},
+      {"impl !Tr {}", "(ItemVerbatim impl ! Tr {})"},
+      {"impl !! {}", "(ItemVerbatim impl ! ! {})"},
   });
 }
 
@@ -207,6 +209,7 @@ TEST(ParseItem, Impls) {
        "(ItemImpl impl (Generics < T >) (Path Tr) for (TypePath T) (WhereClause where T : Copy) (ImplItems { }))"},
       {"unsafe impl Send for S {}", "(ItemImpl unsafe impl (Generics) (Path Send) for (TypePath S) (WhereClause) (ImplItems { }))"},
       {"impl !Sync for S {}", "(ItemImpl impl (Generics) ! (Path Sync) for (TypePath S) (WhereClause) (ImplItems { }))"},
+      {"impl ! {}", "(ItemImpl impl (Generics) (TypeNever !) (WhereClause) (ImplItems { }))"},
       {"default unsafe impl<T> const Tr for T {}",
        "(ItemImpl default unsafe impl (Generics < T >) const (Path Tr) for (TypePath T) (WhereClause) (ImplItems { }))"},
       {"impl<'a> dyn Tr + 'a {}", "(ItemImpl impl (Generics < 'a >) (TypeTraitObject dyn Tr + 'a) (WhereClause) (ImplItems { }))"},
