@@ -153,6 +153,17 @@ class PositionTracker {
     return position_;
   }
 
+  // Like `at`, for a `p` with no line break before it since the previous
+  // position asked for: the end of an identifier or a punct.
+  SourcePosition at_in_line(const char* p) {
+    uint32_t column = position_.column;
+    for (const char* q = at_; q < p; ++q) column += (static_cast<unsigned char>(*q) & 0xC0) != 0x80;
+    at_ = p;
+    position_.column = column;
+    position_.offset = static_cast<uint32_t>(p - base_);
+    return position_;
+  }
+
  private:
   const char* base_;
   const char* at_;
@@ -221,6 +232,12 @@ class Lexer {
   uint32_t add_range(const char* begin, const char* end) {
     SourcePosition b = tracker_.at(begin);
     ranges_.push_back(SourceRange{b, tracker_.at(end)});
+    return static_cast<uint32_t>(ranges_.size() - 1);
+  }
+  // For a token that holds no line break.
+  uint32_t add_line_range(const char* begin, const char* end) {
+    SourcePosition b = tracker_.at(begin);
+    ranges_.push_back(SourceRange{b, tracker_.at_in_line(end)});
     return static_cast<uint32_t>(ranges_.size() - 1);
   }
   // A token of the innermost open group (or of the top level).
@@ -486,7 +503,7 @@ void Lexer::lex_ident(const char* start, const char* after_first) {
   if (next == '#' || next == '"' || next == '\'') {
     return fail(start, "prefix `", name, "` is unknown");
   }
-  set_text(push(TokenKind::Ident, add_range(start, end)), start, end);
+  set_text(push(TokenKind::Ident, add_line_range(start, end)), start, end);
   p_ = end;
 }
 
@@ -495,7 +512,7 @@ void Lexer::lex_raw_ident() {
   const char* end = skip_ident_chars(p_ + 2);
   std::string_view name(p_ + 2, static_cast<size_t>(end - (p_ + 2)));
   if (!can_be_raw(name)) return fail(start, "`", name, "` cannot be a raw identifier");
-  FlatToken& t = push(TokenKind::Ident, add_range(start, end));
+  FlatToken& t = push(TokenKind::Ident, add_line_range(start, end));
   set_text(t, p_ + 2, end);
   t.raw = true;
   p_ = end;
@@ -610,10 +627,10 @@ void Lexer::lex_quote() {
 
 // The compiler hands a lifetime to macros as a joint `'` and an identifier.
 void Lexer::push_lifetime(const char* start, const char* name, const char* end, bool raw) {
-  FlatToken& quote = push(TokenKind::Punct, add_range(start, start + 1));
+  FlatToken& quote = push(TokenKind::Punct, add_line_range(start, start + 1));
   quote.punct = '\'';
   quote.spacing = Spacing::Joint;
-  FlatToken& ident = push(TokenKind::Ident, add_range(start + 1, end));
+  FlatToken& ident = push(TokenKind::Ident, add_line_range(start + 1, end));
   set_text(ident, name, end);
   ident.raw = raw;
   p_ = end;
@@ -832,7 +849,7 @@ void Lexer::lex_punct() {
   ByteClass c = class_of(next);
   bool joint = c == ByteClass::Punct ||
                (c == ByteClass::Slash && byte_at(p_ + 1) != '/' && byte_at(p_ + 1) != '*');
-  FlatToken& t = push(TokenKind::Punct, add_range(start, p_));
+  FlatToken& t = push(TokenKind::Punct, add_line_range(start, p_));
   t.punct = *start;
   t.spacing = joint ? Spacing::Joint : Spacing::Alone;
 }
