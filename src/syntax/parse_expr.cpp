@@ -15,6 +15,8 @@
 // destroying it recurse. So every kExprChainStep links of a chain take one
 // level of the nesting limit, which bounds the depth of every tree the
 // parser returns.
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <iterator>
 #include <optional>
@@ -46,6 +48,14 @@ Result<Node> expr_unary(ParseStream& input, StructLit sl, std::vector<Node> attr
 Result<Node> expr_binary_rest(ParseStream& input, Node lhs, Prec min, StructLit sl, bool lhs_compare = false);
 Result<Node> expr_postfix_rest(ParseStream& input, Node e);
 Result<Node> expr_lower_rest(ParseStream& input, Node lhs, StructLit sl);
+
+// A node with room for its usual number of children: most nodes are small
+// and growing their child list one push at a time costs several moves.
+Node expr_node(NodeKind kind, size_t children) {
+  Node n(kind);
+  n.children.reserve(children);
+  return n;
+}
 
 // Length of the assignment operator ahead (`=`, `+=`, `<<=`, ...), 0 if none.
 size_t expr_peek_assign_op(const ParseStream& input) {
@@ -96,14 +106,47 @@ std::optional<ExprBinOp> expr_peek_binop(const ParseStream& input) {
   }
 }
 
-// Keywords that may begin an expression.
-bool expr_keyword_begins(std::string_view text) {
-  for (const char* kw : {"async", "become", "box", "break", "const", "continue", "crate", "do", "false", "for", "if",
-                         "let", "loop", "match", "move", "return", "self", "Self", "static", "super", "true", "try",
-                         "unsafe", "while"}) {
-    if (text == kw) return true;
-  }
-  return false;
+enum class ExprKeyword : uint8_t {
+  Other,
+  Path,  // an identifier or a path keyword
+  Lit,
+  Infer,
+  If,
+  Match,
+  Loop,  // `loop`, `while`, `for`
+  Closure,
+  Unsafe,
+  Async,
+  Const,
+  Return,
+  Break,
+  Continue,
+  Let,
+  Verbatim,
+};
+
+struct ExprKeywordEntry {
+  std::string_view text;
+  ExprKeyword kind;
+};
+
+// The keywords that begin expressions, sorted for binary search.
+constexpr std::array<ExprKeywordEntry, 25> kExprKeywords = {{
+    {"Self", ExprKeyword::Path},       {"_", ExprKeyword::Infer},         {"async", ExprKeyword::Async},
+    {"become", ExprKeyword::Verbatim}, {"box", ExprKeyword::Verbatim},    {"break", ExprKeyword::Break},
+    {"const", ExprKeyword::Const},     {"continue", ExprKeyword::Continue}, {"crate", ExprKeyword::Path},
+    {"false", ExprKeyword::Lit},       {"for", ExprKeyword::Loop},        {"if", ExprKeyword::If},
+    {"let", ExprKeyword::Let},         {"loop", ExprKeyword::Loop},       {"match", ExprKeyword::Match},
+    {"move", ExprKeyword::Closure},    {"return", ExprKeyword::Return},   {"self", ExprKeyword::Path},
+    {"static", ExprKeyword::Closure},  {"super", ExprKeyword::Path},      {"true", ExprKeyword::Lit},
+    {"try", ExprKeyword::Verbatim},    {"unsafe", ExprKeyword::Unsafe},   {"while", ExprKeyword::Loop},
+    {"yield", ExprKeyword::Verbatim},
+}};
+
+const ExprKeywordEntry* expr_find_keyword(std::string_view text) {
+  auto it = std::lower_bound(kExprKeywords.begin(), kExprKeywords.end(), text,
+                             [](const ExprKeywordEntry& e, std::string_view t) { return e.text < t; });
+  return it != kExprKeywords.end() && it->text == text ? &*it : nullptr;
 }
 
 // Whether the next token can begin an expression: decides whether the
@@ -117,7 +160,7 @@ bool expr_can_begin(const ParseStream& input, StructLit sl) {
     case TokenKind::Group:
       return t->delimiter != Delimiter::Brace || sl == StructLit::Allowed;
     case TokenKind::Ident:
-      return t->raw || !is_keyword(t->text) || expr_keyword_begins(t->text);
+      return t->raw || expr_find_keyword(t->text) != nullptr || !is_keyword(t->text);
     case TokenKind::Punct:
       switch (t->punct) {
         case '!':
@@ -384,7 +427,7 @@ Result<Node> expr_closure(ParseStream& input, StructLit sl) {
 
 // ExprIf := `if` Expr Block (`else` (ExprIf | ExprBlock))?
 Result<Node> expr_if(ParseStream& input) {
-  Node e(NodeKind::ExprIf);
+  Node e = expr_node(NodeKind::ExprIf, 5);
   e.push(input.take());
   PINFUT_TRY(Node cond, parse_expr_no_struct(input));
   e.push(std::move(cond));
@@ -513,7 +556,7 @@ Result<Node> expr_jump(ParseStream& input, NodeKind kind, StructLit sl) {
 // ExprLet := `let` Pat `=` Expr, the scrutinee binding tighter than `&&` so
 // that `let Some(x) = a && b` chains.
 Result<Node> expr_let(ParseStream& input, StructLit sl) {
-  Node e(NodeKind::ExprLet);
+  Node e = expr_node(NodeKind::ExprLet, 4);
   e.push(input.take());
   PINFUT_TRY(Node pat, parse_pat(input));
   e.push(std::move(pat));
@@ -546,46 +589,15 @@ Result<Node> expr_verbatim(ParseStream& input, StructLit sl) {
   return e;
 }
 
-enum class ExprKeyword : uint8_t {
-  Other,
-  Path,  // an identifier or a path keyword
-  Lit,
-  Infer,
-  If,
-  Match,
-  Loop,  // `loop`, `while`, `for`
-  Closure,
-  Unsafe,
-  Async,
-  Const,
-  Return,
-  Break,
-  Continue,
-  Let,
-  Verbatim,
-};
-
 ExprKeyword expr_classify_ident(const ParseStream& input) {
   const TokenTree& t = *input.peek();
   if (t.raw) return ExprKeyword::Path;
-  const std::string& s = t.text;
-  if (s == "true" || s == "false") return ExprKeyword::Lit;
-  if (s == "_") return ExprKeyword::Infer;
-  if (s == "if") return ExprKeyword::If;
-  if (s == "match") return ExprKeyword::Match;
-  if (s == "for") return input.peek_punct('<', 1) ? ExprKeyword::Closure : ExprKeyword::Loop;
-  if (s == "loop" || s == "while") return ExprKeyword::Loop;
-  if (s == "move" || s == "static") return ExprKeyword::Closure;
-  if (s == "unsafe") return ExprKeyword::Unsafe;
-  if (s == "async") return ExprKeyword::Async;
-  if (s == "const") return input.peek_group(Delimiter::Brace, 1) ? ExprKeyword::Const : ExprKeyword::Closure;
-  if (s == "return") return ExprKeyword::Return;
-  if (s == "break") return ExprKeyword::Break;
-  if (s == "continue") return ExprKeyword::Continue;
-  if (s == "let") return ExprKeyword::Let;
-  if (s == "yield" || s == "become" || s == "box" || s == "try") return ExprKeyword::Verbatim;
-  if (s == "self" || s == "Self" || s == "super" || s == "crate" || !is_keyword(s)) return ExprKeyword::Path;
-  return ExprKeyword::Other;
+  const ExprKeywordEntry* keyword = expr_find_keyword(t.text);
+  if (keyword == nullptr) return is_keyword(t.text) ? ExprKeyword::Other : ExprKeyword::Path;
+  // `for<'a> |x| ...` and `const |x| ...` are closures.
+  if (keyword->kind == ExprKeyword::Loop && t.text == "for" && input.peek_punct('<', 1)) return ExprKeyword::Closure;
+  if (keyword->kind == ExprKeyword::Const && !input.peek_group(Delimiter::Brace, 1)) return ExprKeyword::Closure;
+  return keyword->kind;
 }
 
 Result<Node> expr_ident_start(ParseStream& input, StructLit sl) {
@@ -671,7 +683,7 @@ Result<Node> expr_primary(ParseStream& input, StructLit sl) {
 // After `.`: `await`, a field (name or tuple index; `x.0.1` arrives as the
 // one float literal `0.1` and stays one leaf), or a method call.
 Result<Node> expr_dot(ParseStream& input, Node receiver) {
-  Node e(NodeKind::ExprField);
+  Node e = expr_node(NodeKind::ExprField, 4);
   e.push(std::move(receiver));
   e.push(input.take());
   const TokenTree* t = input.peek();
@@ -704,20 +716,20 @@ Result<Node> expr_postfix_rest(ParseStream& input, Node e) {
     const TokenTree* t = input.peek();
     if (t == nullptr) return e;
     if (t->is_punct('?')) {
-      Node wrapped(NodeKind::ExprTry);
+      Node wrapped = expr_node(NodeKind::ExprTry, 2);
       wrapped.push(std::move(e));
       wrapped.push(input.take());
       e = std::move(wrapped);
     } else if (t->is_punct('.') && !input.peek_op("..")) {
       PINFUT_TRY(e, expr_dot(input, std::move(e)));
     } else if (t->is_group(Delimiter::Parenthesis)) {
-      Node call(NodeKind::ExprCall);
+      Node call = expr_node(NodeKind::ExprCall, 2);
       call.push(std::move(e));
       PINFUT_TRY(Node args, expr_call_args(input));
       call.push(std::move(args));
       e = std::move(call);
     } else if (t->is_group(Delimiter::Bracket)) {
-      Node index(NodeKind::ExprIndex);
+      Node index = expr_node(NodeKind::ExprIndex, 2);
       index.push(std::move(e));
       const TokenTree& group = input.advance();
       Node arg = Node::group(NodeKind::IndexArg, Delimiter::Bracket, group.span);
@@ -739,7 +751,7 @@ Result<Node> expr_postfix_rest(ParseStream& input, Node e) {
 // `..`; `..=` needs its end; a `{` ends the range where struct literals are
 // not allowed (`for i in 0.. {}`).
 Result<Node> expr_range_from(ParseStream& input, std::optional<Node> start, StructLit sl) {
-  Node e(NodeKind::ExprRange);
+  Node e = expr_node(NodeKind::ExprRange, 4);
   if (start) e.push(std::move(*start));
   bool inclusive = input.peek_op("..=");
   input.take_into(e, inclusive ? 3 : 2);
@@ -761,7 +773,7 @@ Result<Node> expr_unary(ParseStream& input, StructLit sl, std::vector<Node> attr
   }
   const TokenTree* t = input.peek();
   if (t != nullptr && (t->is_punct('-') || t->is_punct('!') || t->is_punct('*') || t->is_punct('&'))) {
-    Node e(NodeKind::ExprUnary);
+    Node e = expr_node(NodeKind::ExprUnary, 3);
     e.push(input.take());
     if (t->is_punct('&')) {
       bool raw = input.peek_ident("raw") && (input.peek_ident("const", 1) || input.peek_ident("mut", 1));
@@ -793,7 +805,7 @@ Result<Node> expr_binary_rest(ParseStream& input, Node lhs, Prec min, StructLit 
     std::optional<ExprBinOp> op = expr_peek_binop(input);
     if (!op || op->prec < min) return lhs;
     if (op->prec == Prec::Compare && lhs_compare) return input.error("comparison operators cannot be chained");
-    Node e(op->prec == Prec::Cast ? NodeKind::ExprCast : NodeKind::ExprBinary);
+    Node e = expr_node(op->prec == Prec::Cast ? NodeKind::ExprCast : NodeKind::ExprBinary, 2 + op->len);
     e.push(std::move(lhs));
     input.take_into(e, op->len);
     if (op->prec == Prec::Cast) {
@@ -822,7 +834,7 @@ Result<Node> expr_lower_rest(ParseStream& input, Node lhs, StructLit sl) {
   }
   size_t assign = expr_peek_assign_op(input);
   if (assign == 0) return e;
-  Node a(assign == 1 ? NodeKind::ExprAssign : NodeKind::ExprBinary);
+  Node a = expr_node(assign == 1 ? NodeKind::ExprAssign : NodeKind::ExprBinary, 2 + assign);
   a.push(std::move(e));
   input.take_into(a, assign);
   PINFUT_NEST(input);

@@ -98,6 +98,7 @@ Result<Node> stmt_macro(ParseStream& input, std::vector<Node> attrs, Node path) 
 // A typed pattern is wrapped as PatType.
 Result<Node> stmt_local(ParseStream& input, std::vector<Node> attrs) {
   Node stmt(NodeKind::StmtLocal);
+  stmt.children.reserve(attrs.size() + 6);
   stmt_push_attrs(stmt, std::move(attrs));
   stmt.push(input.take());
   PINFUT_TRY(Node pat, parse_pat(input));
@@ -127,6 +128,7 @@ Result<Node> stmt_local(ParseStream& input, std::vector<Node> attrs) {
 Result<Node> stmt_expr(ParseStream& input, std::vector<Node> attrs) {
   PINFUT_TRY(expr_internal::StmtExpr e, expr_internal::parse_stmt_expr(input, std::move(attrs)));
   Node stmt(NodeKind::StmtExpr);
+  stmt.children.reserve(2);
   stmt.push(std::move(e.expr));
   if (!eat_punct(input, ';', stmt) && !e.complete && !input.is_empty()) return input.error("expected `;`");
   return stmt;
