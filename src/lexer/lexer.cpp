@@ -1,5 +1,6 @@
 #include "lexer/lexer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -189,8 +190,9 @@ class Lexer {
         side_("doc") {
     // Typical Rust has a token every four to eight bytes; reserving for the
     // sparse end avoids most regrowth without overcommitting much.
-    flat_.reserve(source.size() / 8);
-    ranges_.reserve(source.size() / 8);
+    size_t expected = std::min<size_t>(source.size() / 8, size_t{1} << 20);
+    flat_.reserve(expected);
+    ranges_.reserve(expected);
   }
 
   LexedSource run();
@@ -518,8 +520,8 @@ void Lexer::lex_raw_ident() {
   p_ = end;
 }
 
-// Digits with `_` separators; false when there was no digit at all. Binary
-// and octal literals eat decimal digits too, to refuse them afterwards.
+// Skips digits and `_` separators; `any` tells whether there was a digit.
+// Binary and octal literals take decimal digits too, to refuse them after.
 const char* skip_digits(const char* q, const char* end, bool hex, bool& any) {
   any = false;
   for (; q < end; ++q) {
