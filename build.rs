@@ -21,7 +21,8 @@ use std::thread;
 const NOT_ENGINE: [&str; 3] = ["_test.cpp", "_fuzz.cpp", "_bench.cpp"];
 
 fn main() {
-    let manifest_dir = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
+    let manifest_dir =
+        PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("cargo sets OUT_DIR"));
     let src = manifest_dir.join("src");
 
@@ -84,7 +85,8 @@ fn default_runtime() -> &'static str {
 }
 
 fn read_dir(dir: &Path) -> Vec<fs::DirEntry> {
-    let entries = fs::read_dir(dir).unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", dir.display())));
+    let entries =
+        fs::read_dir(dir).unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", dir.display())));
     let mut entries: Vec<_> = entries.filter_map(Result::ok).collect();
     entries.sort_by_key(fs::DirEntry::path);
     entries
@@ -121,37 +123,52 @@ fn compile_all(sources: &[PathBuf], include: &Path, out_dir: &Path) -> Vec<PathB
         .clamp(1, sources.len().max(1));
 
     let object_dir = out_dir.join("engine");
-    fs::create_dir_all(&object_dir).unwrap_or_else(|e| fail(&format!("cannot create {}: {e}", object_dir.display())));
+    fs::create_dir_all(&object_dir)
+        .unwrap_or_else(|e| fail(&format!("cannot create {}: {e}", object_dir.display())));
     let objects: Vec<PathBuf> = sources
         .iter()
         .enumerate()
         .map(|(i, source)| {
             // The index keeps objects of equally named files apart.
-            let stem = source.file_stem().and_then(|s| s.to_str()).unwrap_or("source");
+            let stem = source
+                .file_stem()
+                .and_then(|s| s.to_str())
+                .unwrap_or("source");
             object_dir.join(format!("{i:03}-{stem}.o"))
         })
         .collect();
+
+    // Largest sources first, so that the longest compile does not start last.
+    let mut order: Vec<usize> = (0..sources.len()).collect();
+    order.sort_by_key(|&i| std::cmp::Reverse(fs::metadata(&sources[i]).map_or(0, |m| m.len())));
 
     let next = AtomicUsize::new(0);
     let failures = Mutex::new(Vec::new());
     thread::scope(|scope| {
         for _ in 0..jobs {
-            scope.spawn(|| loop {
-                let i = next.fetch_add(1, Ordering::Relaxed);
-                let Some(source) = sources.get(i) else { break };
-                let mut command = Command::new(&cxx);
-                command
-                    .args(["-std=c++20", "-O2", "-fPIC", "-I"])
-                    .arg(include)
-                    .args(&extra)
-                    .arg("-c")
-                    .arg(source)
-                    .arg("-o")
-                    .arg(&objects[i]);
-                match command.output() {
-                    Ok(output) if output.status.success() => forward_warnings(&output),
-                    Ok(output) => failures.lock().unwrap().push((describe(&command), output_text(&output))),
-                    Err(e) => failures.lock().unwrap().push((describe(&command), format!("cannot run: {e}"))),
+            scope.spawn(|| {
+                while let Some(&i) = order.get(next.fetch_add(1, Ordering::Relaxed)) {
+                    let source = &sources[i];
+                    let mut command = Command::new(&cxx);
+                    command
+                        .args(["-std=c++20", "-O2", "-fPIC", "-I"])
+                        .arg(include)
+                        .args(&extra)
+                        .arg("-c")
+                        .arg(source)
+                        .arg("-o")
+                        .arg(&objects[i]);
+                    match command.output() {
+                        Ok(output) if output.status.success() => forward_warnings(&output),
+                        Ok(output) => failures
+                            .lock()
+                            .unwrap()
+                            .push((describe(&command), output_text(&output))),
+                        Err(e) => failures
+                            .lock()
+                            .unwrap()
+                            .push((describe(&command), format!("cannot run: {e}"))),
+                    }
                 }
             });
         }
@@ -177,7 +194,11 @@ fn archive(library: &Path, objects: &[PathBuf]) {
     command.arg("crs").arg(library).args(objects);
     match command.output() {
         Ok(output) if output.status.success() => {}
-        Ok(output) => fail(&format!("archiving the engine failed\n$ {}\n{}", describe(&command), output_text(&output))),
+        Ok(output) => fail(&format!(
+            "archiving the engine failed\n$ {}\n{}",
+            describe(&command),
+            output_text(&output)
+        )),
         Err(e) => fail(&format!("cannot run {}: {e}", describe(&command))),
     }
 }

@@ -94,7 +94,8 @@ impl InputTable {
     /// nesting is as deep as the compiler allows, not as the stack does.
     fn flatten(&mut self, stream: TokenStream, buffer: &mut Vec<u8>) {
         // Each level: the tokens left to visit and the index of its group.
-        let mut levels: Vec<(proc_macro::token_stream::IntoIter, Option<usize>)> = vec![(stream.into_iter(), None)];
+        let mut levels: Vec<(proc_macro::token_stream::IntoIter, Option<usize>)> =
+            vec![(stream.into_iter(), None)];
         while let Some((level, group)) = levels.last_mut() {
             let Some(token) = level.next() else {
                 if let Some(index) = *group {
@@ -135,7 +136,11 @@ impl InputTable {
                     push_text(buffer, &literal.to_string());
                 }
             }
-            self.entries.push(Entry { span: token.span(), tree: token, end: index });
+            self.entries.push(Entry {
+                span: token.span(),
+                tree: token,
+                end: index,
+            });
         }
     }
 
@@ -146,7 +151,11 @@ impl InputTable {
             delimiter: Delimiter,
             span: Span,
         }
-        let top = Level { tokens: Vec::new(), delimiter: Delimiter::None, span: Span::call_site() };
+        let top = Level {
+            tokens: Vec::new(),
+            delimiter: Delimiter::None,
+            span: Span::call_site(),
+        };
         let mut levels = vec![top];
         let mut next = 0;
         while let Some(record) = records.get(next) {
@@ -154,16 +163,29 @@ impl InputTable {
             let token: TokenTree = match *record {
                 Record::Ident { span, raw, text } => {
                     let span = self.span(span);
-                    if raw { Ident::new_raw(text, span) } else { Ident::new(text, span) }.into()
+                    if raw {
+                        Ident::new_raw(text, span)
+                    } else {
+                        Ident::new(text, span)
+                    }
+                    .into()
                 }
                 Record::Punct { span, ch, joint } => {
-                    let mut punct = Punct::new(ch, if joint { Spacing::Joint } else { Spacing::Alone });
+                    let mut punct = Punct::new(
+                        ch,
+                        if joint {
+                            Spacing::Joint
+                        } else {
+                            Spacing::Alone
+                        },
+                    );
                     punct.set_span(self.span(span));
                     punct.into()
                 }
                 Record::Literal { span, text } => {
-                    let mut literal: Literal =
-                        text.parse().map_err(|_| format!("the compiler refused the literal `{text}`"))?;
+                    let mut literal: Literal = text
+                        .parse()
+                        .map_err(|_| format!("the compiler refused the literal `{text}`"))?;
                     literal.set_span(self.span(span));
                     literal.into()
                 }
@@ -177,20 +199,35 @@ impl InputTable {
                 }
                 Record::Same { index, close } => {
                     next = close + 1;
-                    self.entries.get(index).ok_or("input index out of range")?.tree.clone()
+                    self.entries
+                        .get(index)
+                        .ok_or("input index out of range")?
+                        .tree
+                        .clone()
                 }
                 Record::Open { span, delimiter } => {
-                    levels.push(Level { tokens: Vec::new(), delimiter, span: self.span(span) });
+                    levels.push(Level {
+                        tokens: Vec::new(),
+                        delimiter,
+                        span: self.span(span),
+                    });
                     continue;
                 }
                 Record::Close => {
-                    let level = levels.pop().filter(|_| !levels.is_empty()).ok_or("unbalanced groups")?;
+                    let level = levels
+                        .pop()
+                        .filter(|_| !levels.is_empty())
+                        .ok_or("unbalanced groups")?;
                     let mut group = Group::new(level.delimiter, level.tokens.into_iter().collect());
                     group.set_span(level.span);
                     group.into()
                 }
             };
-            levels.last_mut().ok_or("unbalanced groups")?.tokens.push(token);
+            levels
+                .last_mut()
+                .ok_or("unbalanced groups")?
+                .tokens
+                .push(token);
         }
         match levels.pop() {
             Some(top) if levels.is_empty() => Ok(top.tokens.into_iter().collect()),
@@ -199,7 +236,11 @@ impl InputTable {
     }
 
     fn span(&self, spec: SpanSpec) -> Span {
-        let input = |index: usize| self.entries.get(index).map_or_else(Span::call_site, |entry| entry.span);
+        let input = |index: usize| {
+            self.entries
+                .get(index)
+                .map_or_else(Span::call_site, |entry| entry.span)
+        };
         let location = match spec.location {
             Location::CallSite => Span::call_site(),
             Location::MixedSite => Span::mixed_site(),
@@ -294,7 +335,10 @@ mod ffi {
 
     impl Drop for Output {
         fn drop(&mut self) {
-            let buffer = PinfutBuffer { data: self.0.data, len: self.0.len };
+            let buffer = PinfutBuffer {
+                data: self.0.data,
+                len: self.0.len,
+            };
             // SAFETY: the buffer came from `pinfut_expand` and is freed once.
             unsafe { pinfut_free(buffer) }
         }
@@ -302,17 +346,32 @@ mod ffi {
 
     /// Runs the engine; a nonzero status becomes the engine's message.
     pub fn expand(args: &[u8], item: &[u8]) -> Result<Output, String> {
-        let mut out = PinfutBuffer { data: std::ptr::null_mut(), len: 0 };
+        let mut out = PinfutBuffer {
+            data: std::ptr::null_mut(),
+            len: 0,
+        };
         // SAFETY: both slices are valid for their lengths during the call,
         // `out` is a valid place for the result, and the engine catches every
         // exception before returning.
-        let status = unsafe { pinfut_expand(args.as_ptr(), args.len(), item.as_ptr(), item.len(), &mut out) };
+        let status = unsafe {
+            pinfut_expand(
+                args.as_ptr(),
+                args.len(),
+                item.as_ptr(),
+                item.len(),
+                &mut out,
+            )
+        };
         let output = Output(out);
         if status == 0 {
             return Ok(output);
         }
         let message = String::from_utf8_lossy(output.bytes());
-        Err(if message.is_empty() { format!("engine failed with status {status}") } else { message.into_owned() })
+        Err(if message.is_empty() {
+            format!("engine failed with status {status}")
+        } else {
+            message.into_owned()
+        })
     }
 }
 
@@ -350,22 +409,45 @@ struct SpanSpec {
 impl SpanSpec {
     /// The span an input token came with.
     fn input(index: usize) -> SpanSpec {
-        SpanSpec { location: Location::Input(index), resolution: Resolution::Own }
+        SpanSpec {
+            location: Location::Input(index),
+            resolution: Resolution::Own,
+        }
     }
 }
 
 /// One output record, checked so that building its token cannot panic.
 #[derive(Debug, PartialEq)]
 enum Record<'a> {
-    Ident { span: SpanSpec, raw: bool, text: &'a str },
-    Punct { span: SpanSpec, ch: char, joint: bool },
-    Literal { span: SpanSpec, text: &'a str },
-    Open { span: SpanSpec, delimiter: Delimiter },
+    Ident {
+        span: SpanSpec,
+        raw: bool,
+        text: &'a str,
+    },
+    Punct {
+        span: SpanSpec,
+        ch: char,
+        joint: bool,
+    },
+    Literal {
+        span: SpanSpec,
+        text: &'a str,
+    },
+    Open {
+        span: SpanSpec,
+        delimiter: Delimiter,
+    },
     Close,
-    Input { span: SpanSpec, index: usize },
+    Input {
+        span: SpanSpec,
+        index: usize,
+    },
     /// Replaces the Open of a group that comes back exactly as input group
     /// `index` came in; the records up to `close` are skipped.
-    Same { index: usize, close: usize },
+    Same {
+        index: usize,
+        close: usize,
+    },
 }
 
 /// Decodes and validates the whole output buffer before any token is built:
@@ -412,18 +494,29 @@ fn mark_unchanged(records: &mut [Record<'_>], inputs: &impl Inputs) {
             }
         }
     }
-    let mut levels = vec![Level { open: 0, input: None, next: 0 }];
+    let mut levels = vec![Level {
+        open: 0,
+        input: None,
+        next: 0,
+    }];
     for i in 0..records.len() {
         let copied = match records[i] {
             Record::Open { span, delimiter } => {
                 let input = match span {
-                    SpanSpec { location: Location::Input(index), resolution: Resolution::Own } => inputs
+                    SpanSpec {
+                        location: Location::Input(index),
+                        resolution: Resolution::Own,
+                    } => inputs
                         .group(index)
                         .filter(|&(d, _)| d == delimiter)
                         .map(|(_, last)| (index, last)),
                     _ => None,
                 };
-                levels.push(Level { open: i, input, next: input.map_or(0, |(index, _)| index + 1) });
+                levels.push(Level {
+                    open: i,
+                    input,
+                    next: input.map_or(0, |(index, _)| index + 1),
+                });
                 continue;
             }
             Record::Close => {
@@ -439,7 +532,9 @@ fn mark_unchanged(records: &mut [Record<'_>], inputs: &impl Inputs) {
             Record::Input { span, index } if span == SpanSpec::input(index) => Some((index, index)),
             _ => None,
         };
-        let Some(parent) = levels.last_mut() else { return };
+        let Some(parent) = levels.last_mut() else {
+            return;
+        };
         match copied {
             Some((first, last)) => parent.child(first, last),
             None => parent.input = None,
@@ -500,13 +595,18 @@ impl<'a> Reader<'a> {
             2 => Resolution::MixedSite,
             other => return Err(format!("unknown span resolution {other}")),
         };
-        Ok(SpanSpec { location, resolution })
+        Ok(SpanSpec {
+            location,
+            resolution,
+        })
     }
 
     fn record(&mut self, inputs: &impl Inputs, depth: &mut usize) -> Result<Record<'a>, String> {
         let tag = self.u8()?;
         if tag == tag::CLOSE {
-            *depth = depth.checked_sub(1).ok_or("close without a matching open")?;
+            *depth = depth
+                .checked_sub(1)
+                .ok_or("close without a matching open")?;
             return Ok(Record::Close);
         }
         let span = self.span(inputs)?;
@@ -519,7 +619,10 @@ impl<'a> Reader<'a> {
                 };
                 let text = self.text()?;
                 if !valid_ident(text, raw, inputs) {
-                    return Err(format!("`{text}` is not a valid {}identifier", if raw { "raw " } else { "" }));
+                    return Err(format!(
+                        "`{text}` is not a valid {}identifier",
+                        if raw { "raw " } else { "" }
+                    ));
                 }
                 Ok(Record::Ident { span, raw, text })
             }
@@ -620,7 +723,9 @@ fn suffix(text: &str) -> bool {
     let mut bytes = text.bytes();
     match bytes.next() {
         None => true,
-        Some(b'a'..=b'z' | b'A'..=b'Z' | b'_') => bytes.all(|b| b.is_ascii_alphanumeric() || b == b'_'),
+        Some(b'a'..=b'z' | b'A'..=b'Z' | b'_') => {
+            bytes.all(|b| b.is_ascii_alphanumeric() || b == b'_')
+        }
         Some(_) => false,
     }
 }
@@ -639,14 +744,27 @@ fn quoted(body: &str, quote: u8, kind: Quoted) -> bool {
         count += 1;
         match c {
             '\\' => {
-                let Some((_, escape)) = chars.next() else { return false };
+                let Some((_, escape)) = chars.next() else {
+                    return false;
+                };
                 let value = match escape {
                     'n' | 'r' | 't' | '\\' | '\'' | '"' => 1,
                     '0' => 0,
                     'x' => {
-                        let hex: String = (0..2).filter_map(|_| chars.next().map(|(_, c)| c)).collect();
+                        let hex: String = (0..2)
+                            .filter_map(|_| chars.next().map(|(_, c)| c))
+                            .collect();
                         match u32::from_str_radix(&hex, 16) {
-                            Ok(v) if hex.len() == 2 && (v < 0x80 || matches!(kind, Quoted::Byte | Quoted::ByteStr | Quoted::CStr)) => v,
+                            Ok(v)
+                                if hex.len() == 2
+                                    && (v < 0x80
+                                        || matches!(
+                                            kind,
+                                            Quoted::Byte | Quoted::ByteStr | Quoted::CStr
+                                        )) =>
+                            {
+                                v
+                            }
                             _ => return false,
                         }
                     }
@@ -659,11 +777,16 @@ fn quoted(body: &str, quote: u8, kind: Quoted) -> bool {
                             match chars.next() {
                                 Some((_, '}')) => break,
                                 Some((_, '_')) if !digits.is_empty() => {}
-                                Some((_, c)) if c.is_ascii_hexdigit() && digits.len() < 6 => digits.push(c),
+                                Some((_, c)) if c.is_ascii_hexdigit() && digits.len() < 6 => {
+                                    digits.push(c)
+                                }
                                 _ => return false,
                             }
                         }
-                        match u32::from_str_radix(&digits, 16).ok().and_then(char::from_u32) {
+                        match u32::from_str_radix(&digits, 16)
+                            .ok()
+                            .and_then(char::from_u32)
+                        {
                             Some(c) => u32::from(c),
                             None => return false,
                         }
@@ -700,7 +823,9 @@ fn raw(body: &str, kind: Quoted) -> bool {
     }
     let content = &body[hashes + 1..];
     let terminator = format!("\"{}", "#".repeat(hashes));
-    let Some(end) = content.find(&terminator) else { return false };
+    let Some(end) = content.find(&terminator) else {
+        return false;
+    };
     let inner = &content[..end];
     let clean = match kind {
         Quoted::ByteStr => inner.is_ascii(),
@@ -721,12 +846,17 @@ fn valid_number(text: &str) -> bool {
     };
     if radix != 10 {
         let rest = &text[2..];
-        let end = rest.find(|c: char| !(c.is_digit(radix) || c == '_')).unwrap_or(rest.len());
+        let end = rest
+            .find(|c: char| !(c.is_digit(radix) || c == '_'))
+            .unwrap_or(rest.len());
         // Digits of a larger base would be lexed into the number and refused.
         let next_is_digit = rest[end..].starts_with(|c: char| c.is_ascii_digit());
         return rest[..end].bytes().any(|b| b != b'_') && !next_is_digit && suffix(&rest[end..]);
     }
-    let digits = |s: &str| s.find(|c: char| !(c.is_ascii_digit() || c == '_')).unwrap_or(s.len());
+    let digits = |s: &str| {
+        s.find(|c: char| !(c.is_ascii_digit() || c == '_'))
+            .unwrap_or(s.len())
+    };
     let mut pos = digits(text);
     if text[pos..].starts_with('.') {
         let after = &text[pos + 1..];
@@ -766,7 +896,10 @@ mod tests {
             self.spans
         }
         fn group(&self, index: usize) -> Option<(Delimiter, usize)> {
-            self.groups.iter().find(|g| g.0 == index).map(|&(_, d, end)| (d, end))
+            self.groups
+                .iter()
+                .find(|g| g.0 == index)
+                .map(|&(_, d, end)| (d, end))
         }
         fn has_ident(&self, text: &str) -> bool {
             self.idents.contains(&text)
@@ -774,7 +907,11 @@ mod tests {
     }
 
     fn inputs() -> Fake {
-        Fake { spans: 4, groups: vec![(1, Delimiter::Bracket, 2)], idents: vec!["größe"] }
+        Fake {
+            spans: 4,
+            groups: vec![(1, Delimiter::Bracket, 2)],
+            idents: vec!["größe"],
+        }
     }
 
     #[test]
@@ -869,7 +1006,11 @@ mod tests {
             ("naïve", false, false),
         ];
         for &(text, raw, expected) in cases {
-            assert_eq!(valid_ident(text, raw, &inputs()), expected, "{text:?} raw={raw}");
+            assert_eq!(
+                valid_ident(text, raw, &inputs()),
+                expected,
+                "{text:?} raw={raw}"
+            );
         }
     }
 
@@ -878,23 +1019,58 @@ mod tests {
         // Ident `x` at call site; group (mixed site) holding input token 2
         // at a join located at the call site; close.
         let buffer = [
-            tag::IDENT, 0x00, 0, 1, 0, 0, 0, b'x', //
-            tag::OPEN, 0x01, 3, //
-            tag::INPUT, 0x13, 0, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, //
+            tag::IDENT,
+            0x00,
+            0,
+            1,
+            0,
+            0,
+            0,
+            b'x', //
+            tag::OPEN,
+            0x01,
+            3, //
+            tag::INPUT,
+            0x13,
+            0,
+            0,
+            0,
+            0,
+            3,
+            0,
+            0,
+            0,
+            2,
+            0,
+            0,
+            0, //
             tag::CLOSE,
         ];
-        let call_site = SpanSpec { location: Location::CallSite, resolution: Resolution::Own };
+        let call_site = SpanSpec {
+            location: Location::CallSite,
+            resolution: Resolution::Own,
+        };
         let records = decode_output(&buffer, &inputs()).unwrap();
         assert_eq!(
             records,
             [
-                Record::Ident { span: call_site, raw: false, text: "x" },
+                Record::Ident {
+                    span: call_site,
+                    raw: false,
+                    text: "x"
+                },
                 Record::Open {
-                    span: SpanSpec { location: Location::MixedSite, resolution: Resolution::Own },
+                    span: SpanSpec {
+                        location: Location::MixedSite,
+                        resolution: Resolution::Own
+                    },
                     delimiter: Delimiter::None
                 },
                 Record::Input {
-                    span: SpanSpec { location: Location::Join(0, 3), resolution: Resolution::CallSite },
+                    span: SpanSpec {
+                        location: Location::Join(0, 3),
+                        resolution: Resolution::CallSite
+                    },
                     index: 2
                 },
                 Record::Close,
@@ -903,7 +1079,11 @@ mod tests {
         // Every cut inside a record, or inside the group, is refused.
         for cut in 0..buffer.len() {
             let balanced = matches!(cut, 0 | 8);
-            assert_eq!(decode_output(&buffer[..cut], &inputs()).is_ok(), balanced, "cut at {cut}");
+            assert_eq!(
+                decode_output(&buffer[..cut], &inputs()).is_ok(),
+                balanced,
+                "cut at {cut}"
+            );
         }
     }
 
@@ -916,14 +1096,58 @@ mod tests {
         let close = vec![tag::CLOSE];
         let ident = vec![tag::IDENT, 0x00, 0, 1, 0, 0, 0, b'w'];
         let cases: Vec<(&str, Vec<u8>, bool)> = vec![
-            ("as it came", [open(&own(1), 2), input(2), close.clone()].concat(), true),
-            ("other delimiter", [open(&own(1), 0), input(2), close.clone()].concat(), false),
-            ("other span", [open(&[0x00], 2), input(2), close.clone()].concat(), false),
-            ("token respanned", [open(&own(1), 2), vec![tag::INPUT, 0x00, 2, 0, 0, 0], close.clone()].concat(), false),
-            ("token added", [open(&own(1), 2), input(2), ident.clone(), close.clone()].concat(), false),
-            ("token dropped", [open(&own(1), 2), close.clone()].concat(), false),
-            ("token moved in", [open(&own(1), 2), input(2), input(3), close.clone()].concat(), false),
-            ("nested in a new group", [open(&[0x00], 1), open(&own(1), 2), input(2), close.clone(), close.clone()].concat(), true),
+            (
+                "as it came",
+                [open(&own(1), 2), input(2), close.clone()].concat(),
+                true,
+            ),
+            (
+                "other delimiter",
+                [open(&own(1), 0), input(2), close.clone()].concat(),
+                false,
+            ),
+            (
+                "other span",
+                [open(&[0x00], 2), input(2), close.clone()].concat(),
+                false,
+            ),
+            (
+                "token respanned",
+                [
+                    open(&own(1), 2),
+                    vec![tag::INPUT, 0x00, 2, 0, 0, 0],
+                    close.clone(),
+                ]
+                .concat(),
+                false,
+            ),
+            (
+                "token added",
+                [open(&own(1), 2), input(2), ident.clone(), close.clone()].concat(),
+                false,
+            ),
+            (
+                "token dropped",
+                [open(&own(1), 2), close.clone()].concat(),
+                false,
+            ),
+            (
+                "token moved in",
+                [open(&own(1), 2), input(2), input(3), close.clone()].concat(),
+                false,
+            ),
+            (
+                "nested in a new group",
+                [
+                    open(&[0x00], 1),
+                    open(&own(1), 2),
+                    input(2),
+                    close.clone(),
+                    close.clone(),
+                ]
+                .concat(),
+                true,
+            ),
         ];
         for (name, buffer, same) in cases {
             let records = decode_output(&buffer, &inputs()).unwrap();
@@ -940,12 +1164,18 @@ mod tests {
             ("span location", &[tag::PUNCT, 0x04, b'+', 0]),
             ("span resolution", &[tag::PUNCT, 0x30, b'+', 0]),
             ("span index", &[tag::PUNCT, 0x02, 4, 0, 0, 0, b'+', 0]),
-            ("join end", &[tag::PUNCT, 0x03, 0, 0, 0, 0, 9, 0, 0, 0, b'+', 0]),
+            (
+                "join end",
+                &[tag::PUNCT, 0x03, 0, 0, 0, 0, 9, 0, 0, 0, b'+', 0],
+            ),
             ("punct char", &[tag::PUNCT, 0x00, b'a', 0]),
             ("spacing", &[tag::PUNCT, 0x00, b'+', 2]),
             ("raw flag", &[tag::IDENT, 0x00, 2, 1, 0, 0, 0, b'x']),
             ("bad ident", &[tag::IDENT, 0x00, 0, 1, 0, 0, 0, b'1']),
-            ("raw self", &[tag::IDENT, 0x00, 1, 4, 0, 0, 0, b's', b'e', b'l', b'f']),
+            (
+                "raw self",
+                &[tag::IDENT, 0x00, 1, 4, 0, 0, 0, b's', b'e', b'l', b'f'],
+            ),
             ("not UTF-8", &[tag::IDENT, 0x00, 0, 1, 0, 0, 0, 0xff]),
             ("bad literal", &[tag::LITERAL, 0x00, 2, 0, 0, 0, b'"', b'a']),
             ("delimiter", &[tag::OPEN, 0x00, 4, tag::CLOSE]),

@@ -10,7 +10,14 @@ use pinfut::pinfut;
 trait Tokens {
     /// Integers in every base, with separators and suffixes.
     async fn ints(&self) -> (u8, i64, u128, usize, i32, u32) {
-        (0xffu8, -0o17i64, 0b1010_1010u128, 1_000usize, 42, 0x_dead_u32)
+        (
+            0xffu8,
+            -0o17i64,
+            0b1010_1010u128,
+            1_000usize,
+            42,
+            0x_dead_u32,
+        )
     }
 
     async fn floats(&self) -> (f32, f64, f64, f64) {
@@ -23,8 +30,12 @@ trait Tokens {
 
     #[doc = "An attribute written out."]
     async fn strings(&self) -> [&'static str; 3] {
-        ["tab\tquote\"", r#"raw "quoted""#, "line \
-          continued"]
+        [
+            "tab\tquote\"",
+            r#"raw "quoted""#,
+            "line \
+          continued",
+        ]
     }
 
     async fn bytes(&self) -> (u8, &'static [u8], &'static [u8]) {
@@ -63,10 +74,16 @@ fn literals_and_identifiers_survive() {
         assert_eq!(p.ints().await, (255, -15, 170, 1000, 42, 0xdead));
         assert_eq!(p.floats().await, (1.5, 0.0025, 1.0, 1000.0));
         assert_eq!(p.chars().await, ['a', '\'', '😀', '\n']);
-        assert_eq!(p.strings().await, ["tab\tquote\"", "raw \"quoted\"", "line continued"]);
+        assert_eq!(
+            p.strings().await,
+            ["tab\tquote\"", "raw \"quoted\"", "line continued"]
+        );
         assert_eq!(p.bytes().await, (255, &b"nul\x00"[..], &b"raw\\n"[..]));
         let [c, raw_c] = p.c_strings().await;
-        assert_eq!((c.to_bytes(), raw_c.to_bytes()), (&b"c string"[..], &b"raw c"[..]));
+        assert_eq!(
+            (c.to_bytes(), raw_c.to_bytes()),
+            (&b"c string"[..], &b"raw c"[..])
+        );
         assert_eq!(p.r#match(1).await, 2);
         assert_eq!(p.unicode().await, 3);
         assert_eq!(p.lifetimes("a", "b").await, "a");
