@@ -594,6 +594,8 @@ ExprKeyword expr_classify_ident(const ParseStream& input) {
   if (t.raw) return ExprKeyword::Path;
   const ExprKeywordEntry* keyword = expr_find_keyword(t.text);
   if (keyword == nullptr) return is_keyword(t.text) ? ExprKeyword::Other : ExprKeyword::Path;
+  // `try::f()`: older editions name modules `try`.
+  if (t.text == "try" && !input.peek_group(Delimiter::Brace, 1)) return ExprKeyword::Path;
   // `for<'a> |x| ...` and `const |x| ...` are closures.
   if (keyword->kind == ExprKeyword::Loop && t.text == "for" && input.peek_punct('<', 1)) return ExprKeyword::Closure;
   if (keyword->kind == ExprKeyword::Const && !input.peek_group(Delimiter::Brace, 1)) return ExprKeyword::Closure;

@@ -154,8 +154,10 @@ TEST(ParseExpr, PathsAndMacros) {
        "(ExprPath (Path (PathSegment a) : : (PathSegment b (AngleBracketedArgs : : < (GenericArgument (TypePath "
        "(Path (PathSegment T)))) >))))"},
       {"::std::x", "(ExprPath (Path : : (PathSegment std) : : (PathSegment x)))"},
-      // Older editions' `try!` names a macro although `try` is a keyword.
+      // Older editions' `try!` names a macro and `try` a module, although
+      // `try` is a keyword.
       {"try!(x)", "(ExprMacro (Macro (Path (PathSegment try)) ! (x)))"},
+      {"try::f()", "(ExprCall (ExprPath (Path (PathSegment try) : : (PathSegment f))) (CallArgs ( )))"},
   });
 }
 
