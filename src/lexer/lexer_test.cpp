@@ -247,7 +247,7 @@ TEST(Lexer, RangesGiveLinesColumnsInCharactersAndOffsets) {
   }
 }
 
-TEST(Lexer, NumbersSpansFromFirstIndexInSourceOrder) {
+TEST(Lexer, SpansAreNumberedFromFirstIndexInSourceOrder) {
   LexedSource out = lex("a (b) c", 10);
   ASSERT_FALSE(out.error.has_value());
   ASSERT_EQ(out.tokens.size(), 3u);
