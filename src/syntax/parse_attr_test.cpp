@@ -96,6 +96,8 @@ TEST(ParseAttr, LifetimesAndMacros) {
       {.input = "a::m![]", .expected = "(Macro (Path (PathSegment a) : : (PathSegment m)) ! [])"},
       {.input = "macro_rules! name { () => {} }",
        .expected = "(Macro (Path (PathSegment macro_rules)) ! name {() => {}})"},
+      // 2015-edition crates may name a macro after a later keyword.
+      {.input = "macro_rules! try {}", .expected = "(Macro (Path (PathSegment macro_rules)) ! try {})"},
   };
   for (const Case& c : macros) type_test::expect_parses(macro, c);
   const ErrorCase errors[] = {

@@ -179,7 +179,8 @@ TEST(ParseType, StopsInsideJoinedOperators) {
        .expected = "(StmtExpr (TypePath (Path (PathSegment A (AngleBracketedArgs < (GenericArgument (TypePath (Path "
                    "(PathSegment B (AngleBracketedArgs < (GenericArgument (TypePath (Path (PathSegment u8)))) >))))) "
                    ">)))) = x)"},
-      // After a cast, `!=` is a comparison, not a macro invocation.
+      // After a cast, `<=` compares, and `!=` is no macro invocation.
+      {.input = "u32 <= x", .expected = "(StmtExpr (TypePath (Path (PathSegment u32))) < = x)"},
       {.input = "u8 != x", .expected = "(StmtExpr (TypePath (Path (PathSegment u8))) ! = x)"},
   };
   for (const Case& c : cases) type_test::expect_parses(type_then_rest, c);
