@@ -14,6 +14,8 @@ cd "$root"
 step() { printf '\n==> %s\n' "$*"; }
 die() { printf 'error: %s\n' "$*" >&2; exit 1; }
 
+# A bare environment may lack HOME (rustup needs it) or cargo's bin directory.
+export HOME="${HOME:-$(cd ~ && pwd)}"
 if ! command -v cargo >/dev/null && [ -x "$HOME/.cargo/bin/cargo" ]; then
   PATH="$HOME/.cargo/bin:$PATH"
 fi
