@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "syntax/parse_expr_test_support.h"
 
@@ -303,6 +305,20 @@ std::string repeat(std::string_view piece, size_t n) {
   return out;
 }
 
+// Token trees are destroyed recursively, which a sanitizer build cannot
+// afford 100,000 groups deep: take them apart one level at a time.
+void dismantle(TokenStream tokens) {
+  std::vector<TokenStream> pending;
+  pending.push_back(std::move(tokens));
+  while (!pending.empty()) {
+    TokenStream level = std::move(pending.back());
+    pending.pop_back();
+    for (TokenTree& t : level) {
+      if (!t.stream.empty()) pending.push_back(std::move(t.stream));
+    }
+  }
+}
+
 // Deep nesting is an error value, not a stack overflow; so are chains long
 // enough to make a tree deeper than printing and visiting can take.
 TEST(ParseExpr, DepthLimit) {
@@ -320,8 +336,11 @@ TEST(ParseExpr, DepthLimit) {
     LexedSource lexed = lex(source);
     ASSERT_FALSE(lexed.error.has_value());
     Result<Node> e = expr_test::parse_whole(parse_expr, lexed.tokens);
-    ASSERT_FALSE(e.ok());
-    EXPECT_EQ(e.error().message, "nesting is too deep");
+    EXPECT_FALSE(e.ok());
+    if (!e.ok()) {
+      EXPECT_EQ(e.error().message, "nesting is too deep");
+    }
+    dismantle(std::move(lexed.tokens));
   }
 }
 
