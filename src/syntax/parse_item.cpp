@@ -13,7 +13,6 @@
 // raw tokens and printing still gives back the input.
 #include <utility>
 
-#include "syntax/parse_item_internal.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 
@@ -65,6 +64,12 @@ bool item_peek_macro_path(const ParseStream& input) {
   return input.peek_any_ident() || input.peek_op("::");
 }
 
+// An identifier that can name an item: raw, or no keyword.
+bool item_peek_name(const ParseStream& input, size_t ahead) {
+  const TokenTree* t = input.peek(ahead);
+  return t != nullptr && t->is_ident() && (t->raw || !is_keyword(t->text));
+}
+
 // `extern "abi"? {`
 bool item_peek_foreign_mod(const ParseStream& input, size_t ahead) {
   if (!input.peek_ident("extern", ahead)) return false;
@@ -114,7 +119,7 @@ ItemStart item_classify(const ParseStream& input) {
                               (input.peek_ident("unsafe", 1) && input.peek_ident("impl", 2)))) {
       return ItemStart::Impl;
     }
-    if (word == "union" && input.peek_any_ident(1) && !input.peek_ident("impl", 1)) return ItemStart::Union;
+    if (word == "union" && item_peek_name(input, 1)) return ItemStart::Union;
     if (word == "macro" && input.peek_any_ident(1)) return ItemStart::DeclMacro;
   }
   return item_peek_macro_path(input) ? ItemStart::MacroCall : ItemStart::Unknown;
@@ -668,9 +673,10 @@ Result<Node> item_parse_invisible(ParseStream& input, Node item, ItemStart start
   return input.error("expected item");
 }
 
-// `item` holds the outer attributes.
-Result<Node> item_parse_after_attributes(ParseStream& input, Node item, ItemPlace place) {
+Result<Node> item_parse_in(ParseStream& input, ItemPlace place) {
   PINFUT_NEST(input);
+  Node item(NodeKind::ItemVerbatim);
+  PINFUT_CHECK(parse_outer_attributes(input, item));
   PINFUT_TRY(Node vis, parse_visibility(input));
   ItemStart start = item_classify(input);
   if (item_start_has_visibility(start)) {
@@ -680,12 +686,6 @@ Result<Node> item_parse_after_attributes(ParseStream& input, Node item, ItemPlac
   PINFUT_TRY(Node node, item_parse_invisible(input, std::move(item), start));
   if (vis.empty()) return node;
   return item_flatten_with_visibility(NodeKind::ItemVerbatim, std::move(node), std::move(vis));
-}
-
-Result<Node> item_parse_in(ParseStream& input, ItemPlace place) {
-  Node item(NodeKind::ItemVerbatim);
-  PINFUT_CHECK(parse_outer_attributes(input, item));
-  return item_parse_after_attributes(input, std::move(item), place);
 }
 
 // ---- Signatures --------------------------------------------------------------
@@ -893,17 +893,6 @@ Result<Node> parse_impl_item(ParseStream& input) {
 }
 
 Result<Node> parse_signature(ParseStream& input) { return item_parse_signature(input, nullptr); }
-
-bool item_internal::peek_item_start(const ParseStream& input) {
-  if (input.peek_ident("pub")) return true;
-  ItemStart start = item_classify(input);
-  return start != ItemStart::MacroCall && start != ItemStart::Unknown;
-}
-
-Result<Node> item_internal::parse_item_with_attributes(ParseStream& input, Node attributes) {
-  attributes.kind = NodeKind::ItemVerbatim;
-  return item_parse_after_attributes(input, std::move(attributes), ItemPlace::Module);
-}
 
 Result<Node> parse_item_trait(ParseStream& input) {
   Node item(NodeKind::ItemTrait);

@@ -7,7 +7,6 @@
 
 #include "lexer/lexer.h"
 #include "syntax/dump.h"
-#include "syntax/parse_item_internal.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 
@@ -284,27 +283,6 @@ TEST(ParseFile, InnerAttributesThenItems) {
        "(File (Attribute #! [no_std]) (ItemUse (Visibility) use a ;) (ItemFn (Visibility) (Signature fn f (Generics) "
        "(FnParams ( )) (ReturnType) (WhereClause)) (Block {})))"},
   });
-}
-
-TEST(PeekItemStart, TellsItemsFromExpressionsAndMacros) {
-  const struct {
-    const char* input;
-    bool item;
-  } cases[] = {
-      {"unsafe fn f() {}", true},     {"unsafe {}", false},           {"async fn f() {}", true},
-      {"async move {}", false},       {"const X: u8 = 1;", true},     {"const { 1 }", false},
-      {"static X: u8 = 1;", true},    {"static mut X: u8 = 1;", true}, {"static || 1", false},
-      {"static move || 1", false},    {"union U {}", true},           {"union.x", false},
-      {"auto trait T {}", true},      {"default impl T for S {}", true}, {"default.x", false},
-      {"extern \"C\" fn f() {}", true}, {"extern crate a;", true},  {"impl S {}", true},
-      {"pub x", true},                {"m!()", false},                {"macro_rules! m {}", false},
-      {"x + 1", false},
-  };
-  for (const auto& c : cases) {
-    LexedSource lexed = lex(c.input);
-    ParseStream input(lexed.tokens);
-    EXPECT_EQ(item_internal::peek_item_start(input), c.item) << c.input;
-  }
 }
 
 struct ErrorCase {
