@@ -643,14 +643,14 @@ Result<Node> expr_ident_start(ParseStream& input, StructLit sl) {
     case ExprKeyword::Other:
       break;
   }
-  return input.error("expected an expression");
+  return input.error("expected expression");
 }
 
 // Primary := literal | path | macro | struct literal | group | closure |
 //            labelled loop or block | keyword-led expression
 Result<Node> expr_primary(ParseStream& input, StructLit sl) {
   const TokenTree* t = input.peek();
-  if (t == nullptr) return input.error("expected an expression");
+  if (t == nullptr) return input.error("expected expression");
   switch (t->kind) {
     case TokenKind::Literal: {
       Node e(NodeKind::ExprLit);
@@ -677,7 +677,7 @@ Result<Node> expr_primary(ParseStream& input, StructLit sl) {
       if (input.peek_lifetime() && input.peek_punct(':', 2) && !input.peek_op("::", 2)) return expr_labeled(input);
       break;
   }
-  return input.error("expected an expression");
+  return input.error("expected expression");
 }
 
 // ---- Postfix -------------------------------------------------------------

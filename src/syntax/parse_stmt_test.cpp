@@ -129,10 +129,10 @@ TEST(ParseStmt, Errors) {
            {"{ a b }", "expected `;`", 5},
            {"{ m!() x }", "expected `;`", 8},
            {"{ let x = 1 }", "unexpected end of input, expected `;`", 1},
-           {"{ let x = }", "unexpected end of input, expected an expression", 1},
+           {"{ let x = }", "unexpected end of input, expected expression", 1},
            {"{ let x else {}; }", "expected `;`", 9},
            {"{ if a {} else }", "unexpected end of input, expected one of: `if`, `{`", 1},
-           {"{ x; #![a] }", "expected an expression", 6},
+           {"{ x; #![a] }", "expected expression", 6},
            {"x", "expected `{`", 1},
        }) {
     expr_test::expect_error(parse_block, c);
