@@ -27,9 +27,13 @@ use std::collections::HashSet;
 /// `Send`.
 #[proc_macro_attribute]
 pub fn pinfut(args: TokenStream, item: TokenStream) -> TokenStream {
-    match expand(args, item) {
-        Ok(tokens) => tokens,
-        Err(message) => internal_error(&message),
+    // Everything is validated before the compiler sees it; catching a panic
+    // anyway guards against a constructor refusing what the checks let by.
+    let expanded = std::panic::catch_unwind(std::panic::AssertUnwindSafe(|| expand(args, item)));
+    match expanded {
+        Ok(Ok(tokens)) => tokens,
+        Ok(Err(message)) => internal_error(&message),
+        Err(_) => internal_error("a token was refused by the compiler"),
     }
 }
 
