@@ -886,13 +886,16 @@ Node single_ident_path(Node name) {
 }
 
 Result<StmtExpr> parse_stmt_expr(ParseStream& input, std::vector<Node> attrs) {
-  if (!expr_starts_block_like(input)) {
+  // A macro invocation in braces is complete in the same way (`A => m! {}`).
+  bool macro = peek_macro_name(input);
+  if (!macro && !expr_starts_block_like(input)) {
     PINFUT_TRY(Node e, expr_assign(input, StructLit::Allowed, std::move(attrs)));
     return StmtExpr{std::move(e), false};
   }
   PINFUT_TRY(Node e, expr_primary(input, StructLit::Allowed));
+  bool complete = !macro || e.children[0].children.back().token.is_group(Delimiter::Brace);
   bool continued = (input.peek_punct('.') && !input.peek_op("..")) || input.peek_punct('?');
-  if (!continued) return StmtExpr{expr_with_attrs(std::move(e), std::move(attrs)), true};
+  if (complete && !continued) return StmtExpr{expr_with_attrs(std::move(e), std::move(attrs)), true};
   PINFUT_TRY(Node full, parse_expr_rest(input, std::move(e), std::move(attrs)));
   return StmtExpr{std::move(full), false};
 }

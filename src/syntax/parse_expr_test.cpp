@@ -238,6 +238,12 @@ TEST(ParseExpr, MatchArms) {
        "))) ,) (Arm (PatWild _) = > 2) }))"},
       {"match x { #[cfg(a)] A if a == b => a, }",
        "(ExprMatch match x (MatchArms { (Arm (Attribute # [cfg (a)]) (PatIdent A) if (ExprBinary a = = b) = > a ,) }))"},
+      {"match x { A => m! {} B => m!() }",
+       "(ExprMatch match x (MatchArms { (Arm (PatIdent A) = > (ExprMacro (Macro (Path (PathSegment m)) ! {}))) (Arm "
+       "(PatIdent B) = > (ExprMacro (Macro (Path (PathSegment m)) ! ()))) }))"},
+      {"match x { A => m!() + 1, }",
+       "(ExprMatch match x (MatchArms { (Arm (PatIdent A) = > (ExprBinary (ExprMacro (Macro (Path (PathSegment m)) ! "
+       "())) + 1) ,) }))"},
       {"match x { A => return, B => break }",
        "(ExprMatch match x (MatchArms { (Arm (PatIdent A) = > (ExprReturn return) ,) (Arm (PatIdent B) = > (ExprBreak "
        "break)) }))"},
