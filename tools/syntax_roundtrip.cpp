@@ -71,8 +71,9 @@ std::string position_of(const pinfut::LexedSource& lexed, pinfut::Span span) {
   return "1:1 (end of file)";
 }
 
-bool same_token_and_span(const pinfut::TokenTree& a, const pinfut::TokenTree& b) {
-  if (a.kind != b.kind || !(a.span == b.span)) return false;
+// The token itself, not its content when it is a group, nor its span.
+bool same_token(const pinfut::TokenTree& a, const pinfut::TokenTree& b) {
+  if (a.kind != b.kind) return false;
   switch (a.kind) {
     case pinfut::TokenKind::Ident:
       return a.raw == b.raw && a.text == b.text;
@@ -102,13 +103,15 @@ std::string first_difference(const pinfut::LexedSource& lexed, const pinfut::Tok
   for (size_t i = 0; i < n; ++i) {
     const pinfut::TokenTree* want = i < input.size() ? &input[i] : nullptr;
     const pinfut::TokenTree* got = i < printed.size() ? &printed[i] : nullptr;
-    if (want != nullptr && got != nullptr && same_token_and_span(*want, *got)) {
+    bool same = want != nullptr && got != nullptr && same_token(*want, *got);
+    if (same && want->span == got->span) {
       if (!want->is_group()) continue;
       std::string inner = first_difference(lexed, want->stream, got->stream, want->span);
       if (!inner.empty()) return inner;
       continue;
     }
     pinfut::Span at = want != nullptr ? want->span : end_span;
+    if (same) return position_of(lexed, at) + ": printed " + describe(got) + " with another span";
     return position_of(lexed, at) + ": printed " + describe(got) + " where the input has " + describe(want);
   }
   return {};
