@@ -143,6 +143,9 @@ constexpr std::array<ExprKeywordEntry, 25> kExprKeywords = {{
     {"yield", ExprKeyword::Verbatim},
 }};
 
+static_assert(std::is_sorted(kExprKeywords.begin(), kExprKeywords.end(),
+                             [](const ExprKeywordEntry& a, const ExprKeywordEntry& b) { return a.text < b.text; }));
+
 const ExprKeywordEntry* expr_find_keyword(std::string_view text) {
   auto it = std::lower_bound(kExprKeywords.begin(), kExprKeywords.end(), text,
                              [](const ExprKeywordEntry& e, std::string_view t) { return e.text < t; });
