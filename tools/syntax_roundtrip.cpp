@@ -18,9 +18,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -46,7 +46,6 @@ struct RoundtripOptions {
 struct RoundtripException {
   std::string suffix;
   std::string reason;
-  bool seen = false;
 };
 
 std::optional<std::string> read_file(const fs::path& path) {
@@ -173,29 +172,32 @@ double time_pipeline(std::string_view source, int repeat, bool& failed) {
   return elapsed.count();
 }
 
+// Every entry must give its reason: the list documents why each file fails.
 std::optional<std::vector<RoundtripException>> read_exceptions(const std::string& path) {
   std::vector<RoundtripException> out;
   std::ifstream in(path);
-  if (!in) return std::nullopt;
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    return std::nullopt;
+  }
   std::string line;
-  while (std::getline(in, line)) {
+  for (size_t number = 1; std::getline(in, line); ++number) {
     size_t begin = line.find_first_not_of(" \t");
     if (begin == std::string::npos || line[begin] == '#') continue;
-    size_t end = line.find_first_of(" \t", begin);
-    RoundtripException e;
-    e.suffix = line.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-    if (end != std::string::npos) {
-      size_t reason = line.find_first_not_of(" \t", end);
-      if (reason != std::string::npos) e.reason = line.substr(reason);
+    size_t end = std::min(line.find_first_of(" \t", begin), line.size());
+    size_t reason = std::min(line.find_first_not_of(" \t", end), line.size());
+    if (reason == line.size()) {
+      std::fprintf(stderr, "%s:%zu: an exception needs a reason\n", path.c_str(), number);
+      return std::nullopt;
     }
-    out.push_back(std::move(e));
+    out.push_back({line.substr(begin, end - begin), line.substr(reason)});
   }
   return out;
 }
 
 // A listed suffix matches at a path-component boundary.
-RoundtripException* find_exception(std::vector<RoundtripException>& list, const std::string& path) {
-  for (RoundtripException& e : list) {
+const RoundtripException* find_exception(const std::vector<RoundtripException>& list, const std::string& path) {
+  for (const RoundtripException& e : list) {
     if (path.size() < e.suffix.size() || path.compare(path.size() - e.suffix.size(), e.suffix.size(), e.suffix) != 0) {
       continue;
     }
@@ -244,6 +246,65 @@ std::optional<RoundtripOptions> parse_options(int argc, char** argv) {
   return options;
 }
 
+struct RoundtripTally {
+  size_t passed = 0, failed = 0, excepted = 0, bytes = 0, tokens = 0;
+  double seconds = 0;
+};
+
+// Checks one file and, when it passes and timing is asked for, times it.
+void check_file(const std::string& path, const RoundtripOptions& options,
+                const std::vector<RoundtripException>& exceptions, RoundtripTally& tally) {
+  std::optional<std::string> source = read_file(path);
+  RoundtripOutcome outcome;
+  if (source) {
+    outcome = roundtrip(*source);
+  } else {
+    outcome.ok = false;
+    outcome.message = " cannot read the file";
+  }
+  bool listed = find_exception(exceptions, path) != nullptr;
+  if (listed) {
+    if (outcome.ok) {
+      std::printf("%s: listed as an exception but round-trips; remove it from the list\n", path.c_str());
+      ++tally.failed;
+    } else {
+      ++tally.excepted;
+    }
+    return;
+  }
+  if (!outcome.ok) {
+    std::printf("%s:%s\n", path.c_str(), outcome.message.c_str());
+    ++tally.failed;
+    return;
+  }
+  ++tally.passed;
+  if (!options.time) return;
+  bool timing_failed = false;
+  tally.seconds += time_pipeline(*source, options.repeat, timing_failed);
+  tally.bytes += source->size() * static_cast<size_t>(options.repeat);
+  tally.tokens += outcome.tokens * static_cast<size_t>(options.repeat);
+  if (timing_failed) std::printf("%s: failed inside the timed loop\n", path.c_str());
+}
+
+// Collects the files under every path; returns an exit status when the run
+// should stop (a missing path, or nothing found with --skip-missing).
+std::optional<int> collect_all(const RoundtripOptions& options, std::vector<std::string>& files) {
+  size_t roots_found = 0;
+  for (const std::string& path : options.paths) {
+    if (collect_files(path, files)) {
+      ++roots_found;
+    } else if (options.skip_missing) {
+      std::printf("skipping %s: not found\n", path.c_str());
+    } else {
+      std::fprintf(stderr, "%s: not found\n", path.c_str());
+      return 2;
+    }
+  }
+  if (roots_found > 0) return std::nullopt;
+  std::printf("skipped: none of the corpus paths exists\n");
+  return 77;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,72 +317,20 @@ int main(int argc, char** argv) {
   std::vector<RoundtripException> exceptions;
   if (!options->exceptions_path.empty()) {
     auto list = read_exceptions(options->exceptions_path);
-    if (!list) {
-      std::fprintf(stderr, "cannot read %s\n", options->exceptions_path.c_str());
-      return 2;
-    }
+    if (!list) return 2;
     exceptions = std::move(*list);
   }
-
   std::vector<std::string> files;
-  size_t roots_found = 0;
-  for (const std::string& path : options->paths) {
-    if (collect_files(path, files)) {
-      ++roots_found;
-    } else if (options->skip_missing) {
-      std::printf("skipping %s: not found\n", path.c_str());
-    } else {
-      std::fprintf(stderr, "%s: not found\n", path.c_str());
-      return 2;
-    }
-  }
-  if (roots_found == 0) {
-    std::printf("skipped: none of the corpus paths exists\n");
-    return 77;
-  }
+  if (std::optional<int> status = collect_all(*options, files)) return *status;
 
-  size_t passed = 0, failed = 0, excepted = 0, bytes = 0, tokens = 0;
-  double seconds = 0;
-  for (const std::string& path : files) {
-    std::optional<std::string> source = read_file(path);
-    RoundtripOutcome outcome;
-    if (!source) {
-      outcome.ok = false;
-      outcome.message = "cannot read the file";
-    } else {
-      outcome = roundtrip(*source);
-    }
-    RoundtripException* exception = find_exception(exceptions, path);
-    if (exception != nullptr) exception->seen = true;
-    if (outcome.ok && exception != nullptr) {
-      std::printf("%s: listed as an exception but round-trips; remove it from the list\n", path.c_str());
-      ++failed;
-      continue;
-    }
-    if (!outcome.ok && exception != nullptr) {
-      ++excepted;
-      continue;
-    }
-    if (!outcome.ok) {
-      std::printf("%s:%s\n", path.c_str(), outcome.message.c_str());
-      ++failed;
-      continue;
-    }
-    ++passed;
-    if (options->time) {
-      bool timing_failed = false;
-      seconds += time_pipeline(*source, options->repeat, timing_failed);
-      bytes += source->size() * static_cast<size_t>(options->repeat);
-      tokens += outcome.tokens * static_cast<size_t>(options->repeat);
-      if (timing_failed) std::printf("%s: failed inside the timed loop\n", path.c_str());
-    }
+  RoundtripTally tally;
+  for (const std::string& path : files) check_file(path, *options, exceptions, tally);
+  if (tally.excepted > 0) std::printf("%zu listed exceptions failed as expected\n", tally.excepted);
+  if (options->time && tally.seconds > 0) {
+    double mb = static_cast<double>(tally.bytes) / 1e6;
+    std::printf("lex+parse+print: %.1f MB, %zu tokens in %.3f s: %.1f MB/s, %.1f Mtokens/s\n", mb, tally.tokens,
+                tally.seconds, mb / tally.seconds, static_cast<double>(tally.tokens) / 1e6 / tally.seconds);
   }
-  if (excepted > 0) std::printf("%zu listed exceptions failed as expected\n", excepted);
-  if (options->time && seconds > 0) {
-    double mb = static_cast<double>(bytes) / 1e6;
-    std::printf("lex+parse+print: %.1f MB, %zu tokens in %.3f s: %.1f MB/s, %.1f Mtokens/s\n", mb, tokens, seconds,
-                mb / seconds, static_cast<double>(tokens) / 1e6 / seconds);
-  }
-  std::printf("%zu passed, %zu failed\n", passed, failed);
-  return failed > 0 ? 1 : 0;
+  std::printf("%zu passed, %zu failed\n", tally.passed, tally.failed);
+  return tally.failed > 0 ? 1 : 0;
 }

@@ -144,13 +144,24 @@ Node item_flatten_with_visibility(NodeKind kind, Node node, Node visibility) {
   return item_flatten(kind, node);
 }
 
-// An identifier, or `_` where the grammar allows an unnamed item.
+// The name an item declares. `try` is reserved from the 2018 edition on only
+// for `try` blocks, and 2015-edition crates name modules and functions so;
+// paths accept it too.
+Result<Ok> item_expect_name(ParseStream& input, Node& into) {
+  if (input.peek_ident("try")) {
+    into.push(input.take());
+    return Ok{};
+  }
+  return expect_ident(input, into);
+}
+
+// A name, or `_` where the grammar allows an unnamed item.
 Result<Ok> item_expect_name_or_underscore(ParseStream& input, Node& into) {
   if (input.peek_ident("_") || input.peek_punct('_')) {
     into.push(input.take());
     return Ok{};
   }
-  return expect_ident(input, into);
+  return item_expect_name(input, into);
 }
 
 // A brace group parsed into a delimited node of `kind`: inner attributes,
@@ -198,7 +209,7 @@ Result<Node> item_parse_field(ParseStream& input, bool named) {
   field.push(std::move(vis));
   if (named) {
     if (input.peek_ident("unsafe") && input.peek_any_ident(1) && input.peek_punct(':', 2)) field.push(input.take());
-    PINFUT_CHECK(expect_ident(input, field));
+    PINFUT_CHECK(item_expect_name(input, field));
     PINFUT_CHECK(expect_punct(input, ':', field));
   }
   PINFUT_TRY(Node type, parse_type(input));
@@ -227,7 +238,7 @@ Result<Node> item_parse_variant(ParseStream& input) {
   PINFUT_CHECK(parse_outer_attributes(input, variant));
   PINFUT_TRY(Node vis, parse_visibility(input));
   variant.push(std::move(vis));
-  PINFUT_CHECK(expect_ident(input, variant));
+  PINFUT_CHECK(item_expect_name(input, variant));
   if (input.peek_group(Delimiter::Brace)) {
     PINFUT_TRY(Node fields, item_parse_fields_named(input));
     variant.push(std::move(fields));
@@ -246,7 +257,7 @@ Result<Node> item_parse_variant(ParseStream& input) {
 Result<Node> item_parse_struct(ParseStream& input, Node item) {
   item.kind = NodeKind::ItemStruct;
   PINFUT_CHECK(expect_keyword(input, "struct", item));
-  PINFUT_CHECK(expect_ident(input, item));
+  PINFUT_CHECK(item_expect_name(input, item));
   PINFUT_TRY(Node generics, parse_generics(input));
   item.push(std::move(generics));
   if (input.peek_group(Delimiter::Parenthesis)) {
@@ -270,7 +281,7 @@ Result<Node> item_parse_struct(ParseStream& input, Node item) {
 Result<Node> item_parse_enum(ParseStream& input, Node item) {
   item.kind = NodeKind::ItemEnum;
   PINFUT_CHECK(expect_keyword(input, "enum", item));
-  PINFUT_CHECK(expect_ident(input, item));
+  PINFUT_CHECK(item_expect_name(input, item));
   PINFUT_TRY(Node generics, parse_generics(input));
   item.push(std::move(generics));
   PINFUT_TRY(Node where, parse_where_clause(input));
@@ -285,7 +296,7 @@ Result<Node> item_parse_enum(ParseStream& input, Node item) {
 Result<Node> item_parse_union(ParseStream& input, Node item) {
   item.kind = NodeKind::ItemUnion;
   item.push(input.take());
-  PINFUT_CHECK(expect_ident(input, item));
+  PINFUT_CHECK(item_expect_name(input, item));
   PINFUT_TRY(Node generics, parse_generics(input));
   item.push(std::move(generics));
   PINFUT_TRY(Node where, parse_where_clause(input));
@@ -301,7 +312,7 @@ Result<Node> item_parse_union(ParseStream& input, Node item) {
 Result<Node> item_parse_extern_crate(ParseStream& input, Node item) {
   item.kind = NodeKind::ItemExternCrate;
   input.take_into(item, 2);
-  if (!eat_keyword(input, "self", item)) PINFUT_CHECK(expect_ident(input, item));
+  if (!eat_keyword(input, "self", item)) PINFUT_CHECK(item_expect_name(input, item));
   if (eat_keyword(input, "as", item)) PINFUT_CHECK(item_expect_name_or_underscore(input, item));
   PINFUT_CHECK(expect_punct(input, ';', item));
   return item;
@@ -323,7 +334,7 @@ Result<Node> item_parse_static(ParseStream& input, Node item) {
   if (!eat_keyword(input, "unsafe", item)) eat_keyword(input, "safe", item);
   PINFUT_CHECK(expect_keyword(input, "static", item));
   eat_keyword(input, "mut", item);
-  PINFUT_CHECK(expect_ident(input, item));
+  PINFUT_CHECK(item_expect_name(input, item));
   PINFUT_CHECK(expect_punct(input, ':', item));
   PINFUT_TRY(Node type, parse_type(input));
   item.push(std::move(type));
@@ -366,7 +377,7 @@ struct ItemTypeShape {
 Result<ItemTypeShape> item_parse_type_rest(ParseStream& input, Node& item) {
   ItemTypeShape shape;
   PINFUT_CHECK(expect_keyword(input, "type", item));
-  PINFUT_CHECK(expect_ident(input, item));
+  PINFUT_CHECK(item_expect_name(input, item));
   PINFUT_TRY(Node generics, parse_generics(input));
   item.push(std::move(generics));
   shape.has_bounds = eat_punct(input, ':', item);
@@ -422,7 +433,7 @@ Result<Node> item_parse_mod(ParseStream& input, Node item) {
   item.kind = NodeKind::ItemMod;
   eat_keyword(input, "unsafe", item);
   PINFUT_CHECK(expect_keyword(input, "mod", item));
-  PINFUT_CHECK(expect_ident(input, item));
+  PINFUT_CHECK(item_expect_name(input, item));
   if (eat_punct(input, ';', item)) return item;
   PINFUT_TRY(Node items, item_parse_braced_list(input, NodeKind::ModItems, [](ParseStream& s) {
                return item_parse_in(s, ItemPlace::Module);
@@ -493,7 +504,7 @@ Result<Node> item_parse_trait_rest(ParseStream& input, Node item) {
   bool qualified = eat_keyword(input, "unsafe", item);
   if (input.peek_ident("auto") && input.peek_ident("trait", 1)) qualified = eat_keyword(input, "auto", item);
   PINFUT_CHECK(expect_keyword(input, "trait", item));
-  PINFUT_CHECK(expect_ident(input, item));
+  PINFUT_CHECK(item_expect_name(input, item));
   PINFUT_TRY(Node generics, parse_generics(input));
   item.push(std::move(generics));
   if (!qualified && input.peek_punct('=')) return item_parse_trait_alias_rest(input, std::move(item));
@@ -767,7 +778,7 @@ Result<Node> item_parse_signature(ParseStream& input, bool* anonymous) {
   for (std::string_view qualifier : {"const", "async", "unsafe", "safe"}) eat_keyword(input, qualifier, sig);
   if (input.peek_ident("extern")) sig.push(item_parse_abi(input));
   PINFUT_CHECK(expect_keyword(input, "fn", sig));
-  PINFUT_CHECK(expect_ident(input, sig));
+  PINFUT_CHECK(item_expect_name(input, sig));
   PINFUT_TRY(Node generics, parse_generics(input));
   sig.push(std::move(generics));
   if (!input.peek_group(Delimiter::Parenthesis)) return input.error("expected `(`");

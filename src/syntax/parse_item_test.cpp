@@ -170,6 +170,8 @@ TEST(ParseItem, FunctionQualifiersAndTheContextualKeywords) {
       {"default!();", "(ItemMacro (Macro default ! ()) ;)"},
       {"safe!();", "(ItemMacro (Macro safe ! ()) ;)"},
       {"auto!();", "(ItemMacro (Macro auto ! ()) ;)"},
+      // 2015-edition code names modules `try`.
+      {"mod try;", "(ItemMod (Visibility) mod try ;)"},
   });
 }
 
