@@ -1,8 +1,98 @@
 #include "token/token.h"
 
+#include <string_view>
 #include <utility>
 
 namespace pinfut {
+
+namespace {
+
+// Everything of a token but its group content.
+TokenTree shallow_copy(const TokenTree& t) {
+  TokenTree copy;
+  copy.kind = t.kind;
+  copy.punct = t.punct;
+  copy.spacing = t.spacing;
+  copy.raw = t.raw;
+  copy.delimiter = t.delimiter;
+  copy.span = t.span;
+  copy.origin = t.origin;
+  copy.text = t.text;
+  return copy;
+}
+
+// Copies `from` into the empty `to` one level at a time. Each destination
+// list is reserved to its final size before any of its elements is queued,
+// so the queued pointers into it stay valid. The work list allocates only
+// when there is nesting to copy.
+void copy_stream(const TokenStream& from, TokenStream& to) {
+  struct Pending {
+    const TokenStream* from;
+    TokenStream* to;
+  };
+  std::vector<Pending> pending;
+  Pending next{&from, &to};
+  while (true) {
+    next.to->reserve(next.from->size());
+    for (const TokenTree& t : *next.from) {
+      next.to->push_back(shallow_copy(t));
+      if (!t.stream.empty()) pending.push_back({&t.stream, &next.to->back().stream});
+    }
+    if (pending.empty()) return;
+    next = pending.back();
+    pending.pop_back();
+  }
+}
+
+}  // namespace
+
+TokenTree::TokenTree(const TokenTree& other) : TokenTree(shallow_copy(other)) {
+  copy_stream(other.stream, stream);
+}
+
+TokenTree& TokenTree::operator=(const TokenTree& other) {
+  if (this != &other) *this = TokenTree(other);
+  return *this;
+}
+
+TokenTree& TokenTree::operator=(TokenTree&& other) noexcept {
+  if (this == &other) return *this;
+  // The old content goes through a temporary's destructor, which flattens it.
+  TokenTree old(std::move(*this));
+  kind = other.kind;
+  punct = other.punct;
+  spacing = other.spacing;
+  raw = other.raw;
+  delimiter = other.delimiter;
+  span = other.span;
+  origin = other.origin;
+  text = std::move(other.text);
+  stream = std::move(other.stream);
+  return *this;
+}
+
+// Nested streams are moved onto a work list before their owner dies, so every
+// token destroyed here owns no group content and its destructor returns at
+// once. Should the work list itself not fit in memory, what is left is
+// destroyed the recursive way rather than not at all.
+TokenTree::~TokenTree() {
+  if (stream.empty()) return;
+  bool nested = false;
+  for (const TokenTree& t : stream) nested = nested || !t.stream.empty();
+  if (!nested) return;
+  try {
+    std::vector<TokenStream> pending;
+    pending.push_back(std::move(stream));
+    while (!pending.empty()) {
+      TokenStream tokens = std::move(pending.back());
+      pending.pop_back();
+      for (TokenTree& t : tokens) {
+        if (!t.stream.empty()) pending.push_back(std::move(t.stream));
+      }
+    }
+  } catch (...) {
+  }
+}
 
 TokenTree TokenTree::ident(std::string_view text, Span span, bool raw) {
   TokenTree t;
@@ -39,27 +129,66 @@ TokenTree TokenTree::group(Delimiter delimiter, TokenStream stream, Span span) {
   return t;
 }
 
-bool TokenTree::same_tokens(const TokenTree& other) const {
-  if (kind != other.kind) return false;
-  switch (kind) {
+namespace {
+
+bool same_leaf(const TokenTree& a, const TokenTree& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
     case TokenKind::Ident:
-      return raw == other.raw && text == other.text;
+      return a.raw == b.raw && a.text == b.text;
     case TokenKind::Punct:
-      return punct == other.punct && spacing == other.spacing;
+      return a.punct == b.punct && a.spacing == b.spacing;
     case TokenKind::Literal:
-      return text == other.text;
+      return a.text == b.text;
     case TokenKind::Group:
-      return delimiter == other.delimiter && pinfut::same_tokens(stream, other.stream);
+      return a.delimiter == b.delimiter && a.stream.size() == b.stream.size();
   }
   return false;
 }
 
+}  // namespace
+
+bool TokenTree::same_tokens(const TokenTree& other) const {
+  if (!same_leaf(*this, other)) return false;
+  return !is_group() || pinfut::same_tokens(stream, other.stream);
+}
+
 bool same_tokens(const TokenStream& a, const TokenStream& b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (!a[i].same_tokens(b[i])) return false;
+  std::vector<std::pair<const TokenStream*, const TokenStream*>> pending{{&a, &b}};
+  while (!pending.empty()) {
+    auto [x, y] = pending.back();
+    pending.pop_back();
+    // Lengths were compared before the pair was queued.
+    for (size_t i = 0; i < x->size(); ++i) {
+      const TokenTree& s = (*x)[i];
+      const TokenTree& t = (*y)[i];
+      if (!same_leaf(s, t)) return false;
+      if (s.is_group()) pending.push_back({&s.stream, &t.stream});
+    }
   }
   return true;
+}
+
+const TokenTree* find_group_deeper_than(const TokenStream& stream, size_t max_depth) {
+  struct Level {
+    const TokenStream* tokens;
+    size_t next;
+  };
+  std::vector<Level> levels{{&stream, 0}};
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.tokens->size()) {
+      levels.pop_back();
+      continue;
+    }
+    const TokenTree& t = (*level.tokens)[level.next++];
+    if (!t.is_group()) continue;
+    if (levels.size() > max_depth) return &t;
+    // Invalidates `level`; it is not used again in this iteration.
+    levels.push_back({&t.stream, 0});
+  }
+  return nullptr;
 }
 
 void append_punct(TokenStream& out, std::string_view op, Span span) {
@@ -70,9 +199,10 @@ void append_punct(TokenStream& out, std::string_view op, Span span) {
 
 namespace {
 
-void append_text(std::string& out, const TokenStream& stream);
+constexpr std::string_view kOpen[] = {"(", "{", "[", ""};
+constexpr std::string_view kClose[] = {")", "}", "]", ""};
 
-void append_text(std::string& out, const TokenTree& t) {
+void append_leaf(std::string& out, const TokenTree& t) {
   switch (t.kind) {
     case TokenKind::Ident:
       if (t.raw) out += "r#";
@@ -84,23 +214,36 @@ void append_text(std::string& out, const TokenTree& t) {
     case TokenKind::Literal:
       out += t.text;
       return;
-    case TokenKind::Group: {
-      static constexpr const char* kOpen[] = {"(", "{", "[", ""};
-      static constexpr const char* kClose[] = {")", "}", "]", ""};
-      auto d = static_cast<int>(t.delimiter);
-      out += kOpen[d];
-      append_text(out, t.stream);
-      out += kClose[d];
+    case TokenKind::Group:
+      out += kOpen[static_cast<int>(t.delimiter)];
       return;
-    }
   }
 }
 
+// A group's content is printed on a stack of open levels; its closing
+// delimiter when its level is done.
 void append_text(std::string& out, const TokenStream& stream) {
-  for (size_t i = 0; i < stream.size(); ++i) {
-    append_text(out, stream[i]);
-    bool joint = stream[i].is_punct() && stream[i].spacing == Spacing::Joint;
-    if (i + 1 < stream.size() && !joint) out += ' ';
+  struct Level {
+    const TokenStream* tokens;
+    size_t next;
+    std::string_view close;
+  };
+  std::vector<Level> levels{{&stream, 0, {}}};
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.tokens->size()) {
+      out += level.close;
+      levels.pop_back();
+      continue;
+    }
+    if (level.next > 0) {
+      const TokenTree& prev = (*level.tokens)[level.next - 1];
+      if (!(prev.is_punct() && prev.spacing == Spacing::Joint)) out += ' ';
+    }
+    const TokenTree& t = (*level.tokens)[level.next++];
+    append_leaf(out, t);
+    // Invalidates `level`; it is not used again in this iteration.
+    if (t.is_group()) levels.push_back({&t.stream, 0, kClose[static_cast<int>(t.delimiter)]});
   }
 }
 
@@ -108,7 +251,11 @@ void append_text(std::string& out, const TokenStream& stream) {
 
 std::string to_string(const TokenTree& token) {
   std::string out;
-  append_text(out, token);
+  append_leaf(out, token);
+  if (token.is_group()) {
+    append_text(out, token.stream);
+    out += kClose[static_cast<int>(token.delimiter)];
+  }
   return out;
 }
 

@@ -5,6 +5,7 @@
 #ifndef PINFUT_TOKEN_TOKEN_H_
 #define PINFUT_TOKEN_TOKEN_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ inline constexpr uint32_t kNoOrigin = UINT32_MAX;
 struct TokenTree;
 using TokenStream = std::vector<TokenTree>;
 
+// Nesting costs heap, not stack: destroying, copying, comparing and printing
+// a token tree take constant stack whatever its depth, so that a tree of any
+// shape the compiler or the lexer hands over can at least be torn down. (The
+// parser and the passes recurse; the entry bounds the depth they see.)
 struct TokenTree {
   TokenKind kind = TokenKind::Punct;
   // Punct: the character.
@@ -46,6 +51,13 @@ struct TokenTree {
   std::string text;
   // Group: the tokens between the delimiters.
   TokenStream stream;
+
+  TokenTree() = default;
+  TokenTree(const TokenTree& other);
+  TokenTree(TokenTree&& other) noexcept = default;
+  TokenTree& operator=(const TokenTree& other);
+  TokenTree& operator=(TokenTree&& other) noexcept;
+  ~TokenTree();
 
   static TokenTree ident(std::string_view text, Span span, bool raw = false);
   static TokenTree punct_char(char ch, Spacing spacing, Span span);
@@ -71,6 +83,10 @@ struct TokenTree {
 
 // Same tokens, ignoring spans.
 bool same_tokens(const TokenStream& a, const TokenStream& b);
+
+// The first group, in source order, nested more than `max_depth` groups deep
+// (a group at the top level of `stream` is one deep), or null.
+const TokenTree* find_group_deeper_than(const TokenStream& stream, size_t max_depth);
 
 // Appends the tokens of a multi-character operator such as "::" or "->":
 // every character but the last is joint.
