@@ -10,6 +10,11 @@ namespace pinfut {
 TokenStream pinfut(const TokenStream& args, const TokenStream& input) {
   Result<Args> parsed_args = parse_all(args, Span::call_site(), Args::parse);
   if (!parsed_args.ok()) return to_compile_error(parsed_args.error());
+  // Before anything that recurses sees the item. The arguments need no such
+  // check: their parser looks at two tokens and recurses into no group.
+  if (const TokenTree* deep = find_group_deeper_than(input, kMaxInputNesting)) {
+    return to_compile_error(Error::at(deep->span, "nesting is too deep"));
+  }
   Result<Item> item = parse_all(input, Span::call_site(), Item::parse);
   if (!item.ok()) return to_compile_error(item.error());
   expand(*item, parsed_args->no_send);

@@ -1,0 +1,296 @@
+// The entry on the largest and deepest inputs it is meant to survive: each
+// ends in output or a compile error at a useful token, on a thread whose
+// stack is small and fixed, and the stack actually used is measured.
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <string>
+
+#include "lexer/lexer.h"
+#include "lib.h"
+
+namespace pinfut {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PINFUT_LIMITS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PINFUT_LIMITS_ASAN 1
+#endif
+#endif
+
+// The stack the entry is guaranteed to fit in. AddressSanitizer's red zones
+// make every frame several times larger.
+#ifdef PINFUT_LIMITS_ASAN
+constexpr size_t kStackBound = 6 * 1024 * 1024;
+#else
+constexpr size_t kStackBound = 2 * 1024 * 1024;
+#endif
+
+// What a thread with a fixed stack left untouched: the stack is painted
+// before the run and scanned from its far end afterwards.
+class PaintedStack {
+ public:
+  static constexpr unsigned char kPaint = 0xA5;
+
+  explicit PaintedStack(size_t size) : size_(size) {
+    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    // One inaccessible page below the stack turns an overflow into a fault
+    // instead of silent corruption.
+    void* map = mmap(nullptr, size_ + page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return;
+    map_ = static_cast<unsigned char*>(map);
+    mprotect(map_, page_, PROT_NONE);
+    std::memset(base(), kPaint, size_);
+  }
+  ~PaintedStack() {
+    if (map_ != nullptr) munmap(map_, size_ + page_);
+  }
+  PaintedStack(const PaintedStack&) = delete;
+  PaintedStack& operator=(const PaintedStack&) = delete;
+
+  bool ok() const { return map_ != nullptr; }
+  unsigned char* base() const { return map_ + page_; }
+  size_t size() const { return size_; }
+
+  // Bytes written at some point, counted from the stack's top (it grows
+  // down, towards `base()`). The memory is plain mmap'd bytes outside the
+  // sanitizer's view of any live frame.
+  __attribute__((no_sanitize("address"))) size_t used() const {
+    size_t untouched = 0;
+    while (untouched < size_ && base()[untouched] == kPaint) ++untouched;
+    return size_ - untouched;
+  }
+
+ private:
+  size_t size_;
+  size_t page_ = 0;
+  unsigned char* map_ = nullptr;
+};
+
+// Runs `work` on a thread with `stack` bytes of stack and returns the peak
+// the thread used, or 0 when no such thread could be started.
+size_t peak_stack(size_t stack, const std::function<void()>& work) {
+  PaintedStack memory(stack);
+  if (!memory.ok()) return 0;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstack(&attr, memory.base(), memory.size());
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  int started = pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work));
+  pthread_attr_destroy(&attr);
+  if (started != 0) return 0;
+  pthread_join(thread, nullptr);
+  return memory.used();
+}
+
+std::string repeat(std::string_view piece, size_t n) {
+  std::string out;
+  out.reserve(piece.size() * n);
+  for (size_t i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+// `open` n times, `middle`, `close` n times.
+std::string nested(std::string_view open, std::string_view middle, std::string_view close, size_t n) {
+  return repeat(open, n) + std::string(middle) + repeat(close, n);
+}
+
+std::string methods(size_t n) {
+  std::string out = "trait Many {";
+  for (size_t i = 0; i < n; ++i) out += " async fn m" + std::to_string(i) + "(&self, x: &str) -> u8;";
+  return out + " }";
+}
+
+// Statements of five tokens each.
+std::string long_body(size_t tokens) {
+  return "impl Tr for S { async fn f(&self) { " + repeat("let x = 1; ", tokens / 5) + "} }";
+}
+
+struct Outcome {
+  bool accepted = false;
+  std::string message;
+  // Byte offset of the error's token in the source.
+  uint32_t offset = 0;
+  size_t output_tokens = 0;
+};
+
+// Lexes `source` and runs the entry on it (the lexer is not on trial here:
+// it keeps nesting on the heap), all on the measured thread, so that the
+// tokens are also copied and destroyed there.
+Outcome expand_source(const std::string& source, const char* args = "") {
+  Outcome outcome;
+  LexedSource lexed_args = lex(args);
+  LexedSource lexed = lex(source, static_cast<uint32_t>(lexed_args.ranges.size()));
+  EXPECT_FALSE(lexed.error) << lexed.error->message;
+  TokenStream out = pinfut(lexed_args.tokens, lexed.tokens);
+  outcome.output_tokens = out.size();
+  outcome.accepted = !(out.size() == 8 && out[5].is_ident("compile_error"));
+  if (!outcome.accepted) {
+    const std::string& literal = out[7].stream.at(0).text;
+    outcome.message = literal.substr(1, literal.size() - 2);
+    Span at = out[0].span;
+    if (at.location() == Span::Location::Input) {
+      outcome.offset = lexed.ranges.at(at.first() - lexed_args.ranges.size()).begin.offset;
+    }
+  }
+  return outcome;
+}
+
+size_t find_nth(const std::string& text, std::string_view needle, size_t n) {
+  size_t pos = std::string::npos;
+  for (size_t i = 0; i < n; ++i) pos = text.find(needle, pos + 1);
+  return pos;
+}
+
+// Runs the entry on `source` on a measured thread, checks the stack bound
+// and prints the figures; `name` labels both.
+Outcome run_measured(const std::string& name, const std::string& source) {
+  Outcome outcome;
+  auto start = std::chrono::steady_clock::now();
+  size_t used = peak_stack(8 * 1024 * 1024, [&] { outcome = expand_source(source); });
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  std::cout << "[ limits   ] " << name << ": " << source.size() << " bytes, " << ms << " ms, stack " << used / 1024
+            << " KiB, " << (outcome.accepted ? "output" : outcome.message) << "\n";
+  EXPECT_NE(used, 0u) << "no thread";
+  EXPECT_LE(used, kStackBound);
+  return outcome;
+}
+
+constexpr size_t kDeep = 100'000;
+
+// Group nesting past the entry's bound: refused at the first group too deep,
+// however deep the input goes. The method body sits inside two groups (the
+// item's braces and its own).
+TEST(Limits, GroupsNestedPastTheBoundAreRefusedAtTheFirstGroupTooDeep) {
+  struct Case {
+    const char* name;
+    std::string prefix, open, close, suffix;
+    // The groups `open` sits in at its first appearance, and how often its
+    // text appears in `prefix`.
+    size_t outer = 2;
+    size_t in_prefix = 0;
+  };
+  const Case cases[] = {
+      {.name = "parentheses", .prefix = "trait T { fn f() { ", .open = "(", .close = ")", .suffix = " } }", .in_prefix = 1},
+      {.name = "brackets", .prefix = "trait T { fn f() { ", .open = "[", .close = "]", .suffix = " } }"},
+      {.name = "blocks", .prefix = "trait T { fn f() ", .open = "{", .close = "}", .suffix = " }", .outer = 1, .in_prefix = 1},
+      {.name = "a macro body",
+       .prefix = "impl Tr for S { async fn f(&self) { m!",
+       .open = "(",
+       .close = ")",
+       .suffix = " } }",
+       .in_prefix = 1},
+  };
+  for (const Case& c : cases) {
+    for (size_t depth : {kMaxInputNesting + 1 - c.outer, kDeep}) {
+      std::string name = std::to_string(depth) + " nested " + c.name;
+      SCOPED_TRACE(name);
+      std::string source = c.prefix + nested(c.open, "self", c.close, depth) + c.suffix;
+      Outcome outcome = run_measured(name, source);
+      EXPECT_EQ(outcome.message, "nesting is too deep");
+      EXPECT_EQ(outcome.offset, find_nth(source, c.open, c.in_prefix + kMaxInputNesting + 1 - c.outer));
+    }
+  }
+  // At the bound itself, a macro body comes through, its `self` rewritten.
+  std::string at_bound = "impl Tr for S { async fn f(&self) { m!" + nested("(", "self", ")", kMaxInputNesting - 2) + " } }";
+  EXPECT_TRUE(run_measured("macro body at the bound", at_bound).accepted);
+}
+
+// The productions the parser recurses on, nested within its depth limit
+// (the passes and the printer then walk the tree) and past it.
+TEST(Limits, DeepSyntaxIsExpandedOrRefusedInBoundedStack) {
+  struct Case {
+    const char* name;
+    std::string prefix, open, middle, close, suffix;
+  };
+  const Case cases[] = {
+      {"generic types", "trait T { async fn f(&self, x: ", "Box<", "&u8", ">", "); }"},
+      {"trait objects", "trait T { async fn f(&self, x: ", "Box<dyn Tr<", "&u8", ">>", "); }"},
+      {"function pointers", "trait T { async fn f(&self, x: ", "fn(&u8) -> ", "u8", "", "); }"},
+      {"impl-Trait bounds", "trait T { async fn f<X: ", "Tr<Y = impl Tr<", "u8", ">>", ">(&self) {} }"},
+      {"references", "trait T { async fn f(&self, x: ", "&", "u8", "", "); }"},
+      {"if", "impl Tr for S { async fn f(&self) { ", "if self.x { ", "self", " }", " } }"},
+      {"loops", "impl Tr for S { async fn f(&self) { ", "loop { ", "self", " }", " } }"},
+      {"closures", "impl Tr for S { async fn f(&self) { ", "|| ", "self", "", " } }"},
+      {"struct literals", "impl Tr for S { async fn f(&self) { ", "S { a: ", "self", " }", " } }"},
+      {"unary operators", "impl Tr for S { async fn f(&self) { ", "!", "self", "", " } }"},
+      {"patterns", "impl Tr for S { async fn f(&self, ", "S(", "mut x", ")", ": u8) {} }"},
+      {"nested items", "impl Tr for S { async fn f(&self) { ", "fn g() { ", "", " }", " } }"},
+  };
+  for (const Case& c : cases) {
+    // Both sides of the parser's limit, and far past it.
+    for (size_t depth : {size_t{50}, size_t{300}, kDeep}) {
+      std::string name = std::to_string(depth) + " nested " + c.name;
+      SCOPED_TRACE(name);
+      Outcome outcome = run_measured(name, c.prefix + nested(c.open, c.middle, c.close, depth) + c.suffix);
+      if (depth == 50) {
+        EXPECT_TRUE(outcome.accepted) << outcome.message;
+      } else {
+        EXPECT_EQ(outcome.message, "nesting is too deep");
+      }
+    }
+  }
+}
+
+// Long lists are walked in loops, never by recursion per element.
+TEST(Limits, LongInputsAreExpanded) {
+  constexpr size_t kLong = 20'000;
+  struct Case {
+    const char* name;
+    std::string source;
+  };
+  const Case cases[] = {
+      {"50,000 methods", methods(50'000)},
+      {"a 1,000,000-token body", long_body(1'000'000)},
+      {"parameters", "trait T { async fn f(&self" + repeat(", (a, b): (&u8, u8)", kLong) + ") {} }"},
+      {"generic parameters", "trait T { async fn f<" + repeat("'a, ", kLong) + "X>(&self) {} }"},
+      {"where predicates", "trait T { async fn f(&self) where " + repeat("X: A, ", kLong) + " {} }"},
+      {"bounds", "trait T { async fn f<X: A" + repeat(" + A", kLong) + ">(&self) {} }"},
+      {"supertraits", "trait T: A" + repeat(" + A", kLong) + " { async fn f(&self) {} }"},
+      {"attributes", "trait T { " + repeat("#[a] ", kLong) + " async fn f(&self) {} }"},
+      {"or-patterns", "trait T { async fn f(&self) { let a" + repeat(" | a", kLong) + " = 1; } }"},
+      {"blocks in a row", "impl Tr for S { async fn f(&self) { " + repeat("{ self } ", kLong) + " } }"},
+      {"bodiless impl methods", "impl Tr for S { " + repeat("async fn f(&self, x: &u8);", kLong) + " }"},
+      {"a flat macro body", "impl Tr for S { async fn f(&self) { m!(" + repeat("self ", 10 * kLong) + ") } }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome outcome = run_measured(c.name, c.source);
+    EXPECT_TRUE(outcome.accepted) << outcome.message;
+  }
+}
+
+// The syntax tree of an operator chain is as deep as the chain is long, so
+// the parser's limit applies to its length: such an expression is refused,
+// not a crash.
+TEST(Limits, LongOperatorChainsAreRefusedAtTheParsersLimit) {
+  const std::string chains[] = {
+      "1" + repeat(" + 1", kDeep),
+      "self" + repeat(".m()", kDeep),
+      "a" + repeat(" = a", kDeep),
+      "if a {}" + repeat(" else if a {}", kDeep),
+  };
+  for (const std::string& chain : chains) {
+    SCOPED_TRACE(chain.substr(0, 20));
+    Outcome outcome = run_measured(chain.substr(0, 20) + "...", "trait T { async fn f(&self) { " + chain + " } }");
+    EXPECT_EQ(outcome.message, "nesting is too deep");
+  }
+}
+
+}  // namespace
+}  // namespace pinfut
