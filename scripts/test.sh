@@ -98,18 +98,28 @@ fi
 
 step "integration crate ($registry)"
 (cd tests/integration && "${integration[@]}" test)
+if cargo clippy --version >/dev/null 2>&1; then
+  # The runtime tests use every form of the attribute: generated code must
+  # pass clippy as the user's own code does.
+  (cd tests/integration && "${integration[@]}" clippy --test runtime -- -D warnings)
+fi
+
+step "user crates of edition 2018, 2021 and 2024"
+(cd tests/editions && cargo test --workspace)
 
 if command -v rustup >/dev/null && rustup toolchain list 2>/dev/null | grep -q '^nightly'; then
-  step "nightly: crate and integration crate"
+  step "nightly: crate, integration crate, edition crates"
   cargo +nightly build
   # The compile-fail expectations are pinned to the stable compiler's wording.
   nightly_flags=()
   if [ "$registry" = debian ]; then
     # Debian's proc-macro2 asks a nightly compiler for a feature that no
-    # longer exists; allowing only ours makes it stay on its stable path.
-    nightly_flags=(env "RUSTFLAGS=-Zallow-features=proc_macro_span")
+    # longer exists; allowing only ours (and the one tests/nightly.rs
+    # needs) makes it stay on its stable path.
+    nightly_flags=(env "RUSTFLAGS=-Zallow-features=proc_macro_span,impl_trait_in_assoc_type")
   fi
-  (cd tests/integration && "${nightly_flags[@]}" "${integration[@]}" +nightly test --test bridge)
+  (cd tests/integration && "${nightly_flags[@]}" "${integration[@]}" +nightly test --test bridge --test runtime --test nightly)
+  (cd tests/editions && cargo +nightly test --workspace)
 fi
 
 step "all tests passed"
