@@ -20,6 +20,7 @@ trait Source {
 }
 
 async fn count(from: u8) -> u8 {
+    tokio::task::yield_now().await;
     from + 1
 }
 

@@ -51,7 +51,7 @@ impl Counter for Hits {
     }
 
     async fn shared(self: Arc<Self>) -> u32 {
-        Arc::strong_count(&self) as u32 * 100 + self.n
+        u32::try_from(Arc::strong_count(&self)).unwrap() * 100 + self.n
     }
 
     async fn pinned(mut self: Pin<&mut Self>) -> u32 {

@@ -126,29 +126,19 @@ async fn arc_dyn_store_is_shared_by_spawned_tasks() {
 
 #[tokio::test(flavor = "multi_thread", worker_threads = 2)]
 async fn both_backends_behind_one_type() {
-    let backends: Vec<(&str, Arc<dyn Store>)> = vec![
-        ("memory", Arc::new(Memory::default())),
-        ("fixed", Arc::new(fixed())),
+    let backends: [(Arc<dyn Store>, _, _); 2] = [
+        (Arc::new(Memory::default()), Ok(()), Ok("rust!".to_owned())),
+        (Arc::new(fixed()), Err(StoreError::ReadOnly), Err(StoreError::ReadOnly)),
     ];
-    for (name, store) in backends {
+    for (store, wrote, appended) in backends {
         let task = tokio::spawn(async move {
             let wrote = store.put("lang".into(), "rust".into()).await;
             let appended = store.append("lang", "!").await;
             let missing = store.fetch("nothing").await;
             (wrote, appended, missing)
         });
-        let (wrote, appended, missing) = task.await.unwrap();
-        match name {
-            "memory" => {
-                assert_eq!(wrote, Ok(()));
-                assert_eq!(appended, Ok("rust!".to_owned()));
-            }
-            _ => {
-                assert_eq!(wrote, Err(StoreError::ReadOnly));
-                assert_eq!(appended, Err(StoreError::ReadOnly));
-            }
-        }
-        assert_eq!(missing, Err(StoreError::Missing("nothing".into())));
+        let missing = Err(StoreError::Missing("nothing".into()));
+        assert_eq!(task.await.unwrap(), (wrote, appended, missing));
     }
 }
 
