@@ -23,7 +23,7 @@ fi
 have_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 is_root() { [ "$(id -u)" = 0 ]; }
 
-crates=(librust-tokio-dev librust-futures-dev librust-trybuild-dev)
+crates=(librust-tokio-dev librust-futures-dev librust-trybuild-dev librust-tracing-dev)
 registry="${PINFUT_REGISTRY:-}"
 if [ -z "$registry" ]; then
   registry=crates-io
@@ -118,7 +118,7 @@ if command -v rustup >/dev/null && rustup toolchain list 2>/dev/null | grep -q '
     # needs) makes it stay on its stable path.
     nightly_flags=(env "RUSTFLAGS=-Zallow-features=proc_macro_span,impl_trait_in_assoc_type")
   fi
-  (cd tests/integration && "${nightly_flags[@]}" "${integration[@]}" +nightly test --test bridge --test runtime --test nightly)
+  (cd tests/integration && "${nightly_flags[@]}" "${integration[@]}" +nightly test --test bridge --test runtime --test nightly --test attributes)
   (cd tests/editions && cargo +nightly test --workspace)
 fi
 
