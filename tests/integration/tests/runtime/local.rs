@@ -19,6 +19,22 @@ trait Journal {
         }
         last
     }
+
+    /// Borrowed `impl Trait` arguments need no `Sync` here.
+    async fn record_each(
+        &self,
+        prefix: &impl std::fmt::Display,
+        numbers: &mut impl Iterator<Item = u32>,
+    ) -> usize
+    where
+        Self: Sized,
+    {
+        let mut last = 0;
+        for n in numbers {
+            last = self.record(&format!("{prefix}{n}")).await;
+        }
+        last
+    }
 }
 
 #[derive(Default, Clone)]
@@ -62,5 +78,7 @@ async fn rc_state_on_a_local_set() {
 
     let boxed: Box<dyn Journal> = Box::new(journal.clone());
     assert_eq!(boxed.record_all(vec!["d".into(), "e".into()]).await, 5);
-    assert_eq!(journal.entries().await.len(), 5);
+    let prefix = Rc::new("n");
+    assert_eq!(journal.record_each(&prefix, &mut (1..=2)).await, 7);
+    assert_eq!(journal.entries().await[5..], ["n1", "n2"]);
 }

@@ -26,7 +26,12 @@ impl Shapes for Plane {
         (x - x0) * (y - y0)
     }
 
-    async fn words(&self, (mut first, second): (String, String), _: u8, Meters(m): Meters) -> String {
+    async fn words(
+        &self,
+        (mut first, second): (String, String),
+        _: u8,
+        Meters(m): Meters,
+    ) -> String {
         first.push(' ');
         first += &second;
         format!("{first} {m}")
@@ -36,7 +41,13 @@ impl Shapes for Plane {
 #[pinfut]
 trait Patterns {
     /// Destructuring in a default body, the receiver counted in the positions.
-    async fn sum(&self, [a, .., z]: [u32; 4], _: &str, mut total: u64, ref label: String) -> String {
+    async fn sum(
+        &self,
+        [a, .., z]: [u32; 4],
+        _: &str,
+        mut total: u64,
+        ref label: String,
+    ) -> String {
         total += u64::from(a + z);
         format!("{label}={total}")
     }

@@ -159,7 +159,10 @@ async fn default_receivers() {
     assert_eq!(Clicks(4).consume().await, 40);
     assert_eq!(Clicks(4).consume_mut().await, 5);
     assert_eq!(Box::new(Clicks(1)).boxed().await, 101);
-    assert_eq!(tokio::spawn(Arc::new(Clicks(2)).shared()).await.unwrap(), 1002);
+    assert_eq!(
+        tokio::spawn(Arc::new(Clicks(2)).shared()).await.unwrap(),
+        1002
+    );
 
     // The inferred bounds surface as `Send + Sync` on the trait object.
     let mut boxed: Box<dyn Tally + Send + Sync> = Box::new(Clicks(0));

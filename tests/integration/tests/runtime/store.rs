@@ -46,6 +46,16 @@ pub trait Store: Send + Sync {
         Ok(value)
     }
 
+    /// The future borrows an `impl Trait` argument; being a `Store`, it is
+    /// `Sync`, so the future stays `Send`.
+    async fn copy_to(&self, other: &impl Store, key: &str) -> Result<(), StoreError>
+    where
+        Self: Sized,
+    {
+        let value = self.fetch(key).await?;
+        other.put(key.to_owned(), value).await
+    }
+
     /// Owning its receiver and arguments, the future is `'static` and can
     /// be spawned as it is.
     async fn fetch_owned(self: Arc<Self>, key: String) -> Result<String, StoreError> {
@@ -128,7 +138,11 @@ async fn arc_dyn_store_is_shared_by_spawned_tasks() {
 async fn both_backends_behind_one_type() {
     let backends: [(Arc<dyn Store>, _, _); 2] = [
         (Arc::new(Memory::default()), Ok(()), Ok("rust!".to_owned())),
-        (Arc::new(fixed()), Err(StoreError::ReadOnly), Err(StoreError::ReadOnly)),
+        (
+            Arc::new(fixed()),
+            Err(StoreError::ReadOnly),
+            Err(StoreError::ReadOnly),
+        ),
     ];
     for (store, wrote, appended) in backends {
         let task = tokio::spawn(async move {
@@ -155,9 +169,15 @@ async fn box_dyn_store_and_the_calls_it_saw() {
     assert_eq!(error.to_string(), "no value for x");
 
     let direct = fixed();
-    direct.fetch("lang").await.unwrap();
+    let memory = Memory::default();
+    direct.copy_to(&memory, "lang").await.unwrap();
     direct.get("year").await;
     assert_eq!(*direct.lookups.lock().await, ["lang", "year"]);
+    assert_eq!(memory.fetch("lang").await, Ok("rust".to_owned()));
+    assert_eq!(
+        memory.copy_to(&direct, "lang").await,
+        Err(StoreError::ReadOnly)
+    );
 }
 
 /// `?` converts errors inside a body exactly as in an ordinary function.
@@ -165,12 +185,16 @@ async fn box_dyn_store_and_the_calls_it_saw() {
 async fn question_mark_converts_errors() {
     #[pinfut]
     trait Parse {
-        async fn number(&self, text: &str) -> Result<i64, Box<dyn std::error::Error + Send + Sync>>;
+        async fn number(&self, text: &str)
+            -> Result<i64, Box<dyn std::error::Error + Send + Sync>>;
     }
     struct Decimal;
     #[pinfut]
     impl Parse for Decimal {
-        async fn number(&self, text: &str) -> Result<i64, Box<dyn std::error::Error + Send + Sync>> {
+        async fn number(
+            &self,
+            text: &str,
+        ) -> Result<i64, Box<dyn std::error::Error + Send + Sync>> {
             let value: i64 = text.trim().parse()?;
             if value < 0 {
                 return Err("negative".into());
@@ -179,6 +203,9 @@ async fn question_mark_converts_errors() {
         }
     }
     assert_eq!(Decimal.number(" 42 ").await.unwrap(), 42);
-    assert_eq!(Decimal.number("-1").await.unwrap_err().to_string(), "negative");
+    assert_eq!(
+        Decimal.number("-1").await.unwrap_err().to_string(),
+        "negative"
+    );
     assert!(Decimal.number("x").await.is_err());
 }
