@@ -1,0 +1,94 @@
+// Inputs of the engine micro-benchmarks: large annotated items written as
+// source text, sized by a count so that scaling shows. Header-only; used by
+// the *_bench.cpp files only, never by the engine.
+#ifndef PINFUT_BENCH_INPUTS_H_
+#define PINFUT_BENCH_INPUTS_H_
+
+#include <cstddef>
+#include <string>
+
+#include "lexer/lexer.h"
+#include "token/token.h"
+
+namespace pinfut::bench {
+
+// `#[pinfut]`-style trait (without the attribute, as the macro receives it)
+// with `methods` async methods cycling through borrowed, owned and
+// destructured parameters, declarations and default bodies using `self`,
+// `Self` and macros.
+inline std::string trait_source(size_t methods) {
+  std::string out = "pub trait Big: Send + Sync {\n    const KIND: &'static str;\n";
+  for (size_t i = 0; i < methods; ++i) {
+    std::string n = std::to_string(i);
+    switch (i % 4) {
+      case 0:
+        out += "    async fn get_" + n + "(&self, key: &str) -> Option<String>;\n";
+        break;
+      case 1:
+        out += "    async fn put_" + n + "(&mut self, key: String, value: Vec<u8>) -> bool;\n";
+        break;
+      case 2:
+        out += "    async fn area_" + n +
+               "(&self, (w, h): (u32, u32), Point { x, y }: Point) -> u64 {\n"
+               "        let base = u64::from(w) * u64::from(h);\n"
+               "        base + (x.abs() + y.abs()) as u64 + self.weight()\n    }\n";
+        break;
+      default:
+        out += "    async fn labels_" + n +
+               "(&self, n: usize) -> Vec<String> {\n"
+               "        let mut out = Vec::with_capacity(n);\n"
+               "        for i in 0..n {\n"
+               "            out.push(format!(\"{}-{}-{}\", Self::KIND, i, self.weight()));\n"
+               "        }\n        out\n    }\n";
+        break;
+    }
+  }
+  out += "}\n";
+  return out;
+}
+
+// A trait impl with one async method whose body has `lines` statements, one
+// a line: bindings, compound assignments, conditionals and macro calls.
+inline std::string long_body_source(size_t lines) {
+  std::string out =
+      "impl Runner for Machine {\n    async fn run(&self, input: Vec<u64>, (lo, hi): (u64, u64)) -> u64 {\n"
+      "        let mut total = 0u64;\n";
+  for (size_t i = 0; i < lines; ++i) {
+    std::string n = std::to_string(i);
+    switch (i % 4) {
+      case 0:
+        out += "        let v" + n + " = input.get(" + n + " % input.len()).copied().unwrap_or(lo) + self.base;\n";
+        break;
+      case 1:
+        out += "        total = total.wrapping_add(v" + std::to_string(i - 1) + " * 2 + hi);\n";
+        break;
+      case 2:
+        out += "        if total > " + n + " { total -= Self::STEP; } else { total += 1; }\n";
+        break;
+      default:
+        out += "        assert!(total != " + n + ", \"unexpected total {} at " + n + "\", total);\n";
+        break;
+    }
+  }
+  out += "        total\n    }\n}\n";
+  return out;
+}
+
+// Every token tree of `stream`, groups counted once each.
+inline size_t count_tokens(const TokenStream& stream) {
+  size_t n = 0;
+  std::vector<const TokenStream*> pending{&stream};
+  while (!pending.empty()) {
+    const TokenStream* s = pending.back();
+    pending.pop_back();
+    n += s->size();
+    for (const TokenTree& t : *s) {
+      if (t.is_group()) pending.push_back(&t.stream);
+    }
+  }
+  return n;
+}
+
+}  // namespace pinfut::bench
+
+#endif  // PINFUT_BENCH_INPUTS_H_

@@ -1,0 +1,102 @@
+// The whole engine on large items: `pinfut::pinfut` (parse, expand, print)
+// on tokens, and the C ABI call (decode, engine, encode) on buffers.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "bench/inputs.h"
+#include "bridge/abi.h"
+#include "lexer/lexer.h"
+#include "lib.h"
+
+namespace pinfut {
+namespace {
+
+void set_rates(benchmark::State& state, size_t bytes, size_t tokens) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["tokens"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// An expansion that failed comes back as `::core::compile_error! { .. }`; an
+// item starts with an identifier.
+bool expanded(const TokenStream& out) { return !out.empty() && out.front().is_ident(); }
+
+void run_expand(benchmark::State& state, const std::string& source) {
+  LexedSource lexed = lex(source);
+  const TokenStream args;
+  for (auto _ : state) {
+    TokenStream out = pinfut(args, lexed.tokens);
+    if (!expanded(out)) {
+      state.SkipWithError("the expansion failed");
+      return;
+    }
+    benchmark::DoNotOptimize(out);
+  }
+  set_rates(state, source.size(), bench::count_tokens(lexed.tokens));
+}
+
+// The input buffer format of bridge/abi.h.
+void encode_input(const TokenStream& stream, std::vector<uint8_t>& out) {
+  auto u32 = [&](size_t v) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
+  };
+  for (const TokenTree& t : stream) {
+    switch (t.kind) {
+      case TokenKind::Ident:
+        out.push_back(0x01);
+        out.push_back(t.raw ? 1 : 0);
+        u32(t.text.size());
+        out.insert(out.end(), t.text.begin(), t.text.end());
+        break;
+      case TokenKind::Punct:
+        out.push_back(0x02);
+        out.push_back(static_cast<uint8_t>(t.punct));
+        out.push_back(t.spacing == Spacing::Joint ? 1 : 0);
+        break;
+      case TokenKind::Literal:
+        out.push_back(0x03);
+        u32(t.text.size());
+        out.insert(out.end(), t.text.begin(), t.text.end());
+        break;
+      case TokenKind::Group:
+        out.push_back(0x04);
+        out.push_back(static_cast<uint8_t>(t.delimiter));
+        encode_input(t.stream, out);
+        out.push_back(0x05);
+        break;
+    }
+  }
+}
+
+void run_abi(benchmark::State& state, const std::string& source) {
+  LexedSource lexed = lex(source);
+  std::vector<uint8_t> item;
+  encode_input(lexed.tokens, item);
+  for (auto _ : state) {
+    PinfutBuffer out{};
+    int status = pinfut_expand(nullptr, 0, item.data(), item.size(), &out);
+    bool ok = status == 0 && out.len > 0 && out.data[0] != 0x02;  // not `::compile_error!`
+    pinfut_free(out);
+    if (!ok) {
+      state.SkipWithError("the expansion failed");
+      return;
+    }
+  }
+  set_rates(state, source.size(), bench::count_tokens(lexed.tokens));
+}
+
+void BM_ExpandTrait(benchmark::State& state) { run_expand(state, bench::trait_source(static_cast<size_t>(state.range(0)))); }
+void BM_ExpandBody(benchmark::State& state) { run_expand(state, bench::long_body_source(static_cast<size_t>(state.range(0)))); }
+void BM_AbiTrait(benchmark::State& state) { run_abi(state, bench::trait_source(static_cast<size_t>(state.range(0)))); }
+void BM_AbiBody(benchmark::State& state) { run_abi(state, bench::long_body_source(static_cast<size_t>(state.range(0)))); }
+
+BENCHMARK(BM_ExpandTrait)->Arg(250)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExpandBody)->Arg(2500)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AbiTrait)->Arg(250)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AbiBody)->Arg(2500)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace pinfut
+
+BENCHMARK_MAIN();
