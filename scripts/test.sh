@@ -104,6 +104,9 @@ if cargo clippy --version >/dev/null 2>&1; then
   (cd tests/integration && "${integration[@]}" clippy --test runtime -- -D warnings)
 fi
 
+step "example: kv-store on both backends"
+(cd examples/kv-store && "${integration[@]}" test && "${integration[@]}" run)
+
 step "user crates of edition 2018, 2021 and 2024"
 (cd tests/editions && cargo test --workspace)
 

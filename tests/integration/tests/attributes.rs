@@ -122,7 +122,10 @@ impl Subscriber for Recorder {
         let mut fields = Fields(String::new());
         span.record(&mut fields);
         let name = span.metadata().name();
-        self.log.lock().unwrap().push(format!("new {name} {}", fields.0));
+        self.log
+            .lock()
+            .unwrap()
+            .push(format!("new {name} {}", fields.0));
         Id::from_u64(1)
     }
     fn record(&self, _: &Id, _: &Record<'_>) {}

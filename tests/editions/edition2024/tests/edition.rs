@@ -73,7 +73,10 @@ impl Words for Dictionary {
         if let Some(count) = self.counts.lock().unwrap().get(word).copied() {
             count
         } else {
-            let mut counts = self.counts.try_lock().expect("the guard of the `if let` is gone");
+            let mut counts = self
+                .counts
+                .try_lock()
+                .expect("the guard of the `if let` is gone");
             counts.insert(word.to_owned(), 0);
             0
         }
