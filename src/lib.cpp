@@ -4,6 +4,7 @@
 #include "expand/expand.h"
 #include "parse.h"
 #include "syntax/compile_error.h"
+#include "syntax/invisible_groups.h"
 
 namespace pinfut {
 
@@ -15,7 +16,16 @@ TokenStream pinfut(const TokenStream& args, const TokenStream& input) {
   if (const TokenTree* deep = find_group_deeper_than(input, kMaxInputNesting)) {
     return to_compile_error(Error::at(deep->span, "nesting is too deep"));
   }
-  Result<Item> item = parse_all(input, Span::call_site(), Item::parse);
+  // Only input from `macro_rules!` has invisible groups; spare the copy for
+  // the rest.
+  TokenStream opened;
+  const TokenStream* item_tokens = &input;
+  if (contains_invisible_group(input)) {
+    opened = input;
+    open_transparent_groups(opened);
+    item_tokens = &opened;
+  }
+  Result<Item> item = parse_all(*item_tokens, Span::call_site(), Item::parse);
   if (!item.ok()) return to_compile_error(item.error());
   expand(*item, parsed_args->no_send);
   TokenStream out;

@@ -13,10 +13,9 @@ fn compile_fail() {
     trybuild::TestCases::new().compile_fail("tests/fail/*.rs");
 }
 
-/// Items that must compile and run; kept apart while the engine refuses
-/// them.
+/// Items written by `macro_rules!`, whose fragments reach the attribute in
+/// invisible groups, must compile and run.
 #[test]
-#[ignore = "engine: invisible groups of macro_rules! fragments are not read through"]
 fn pass() {
     trybuild::TestCases::new().pass("tests/pass/*.rs");
 }
