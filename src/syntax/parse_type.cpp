@@ -228,7 +228,9 @@ Result<Node> type_starting_with_punct(ParseStream& input, bool allow_plus) {
 Result<Node> type_starting_with_ident(ParseStream& input, bool allow_plus) {
   if (input.peek_ident("_")) return type_single(input, NodeKind::TypeInfer);
   if (input.peek_ident("impl")) return type_with_bounds(input, NodeKind::TypeImplTrait, allow_plus);
-  if (input.peek_ident("dyn") && !input.peek_op("::", 1)) {
+  // `dyn` is a keyword from the 2018 edition on, so `dyn ::core::any::Any`
+  // is a trait object (and `dyn` could start no path anyway).
+  if (input.peek_ident("dyn")) {
     return type_with_bounds(input, NodeKind::TypeTraitObject, allow_plus);
   }
   if (input.peek_ident("for") && input.peek_punct('<', 1)) return type_higher_ranked(input, allow_plus);

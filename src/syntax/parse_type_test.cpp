@@ -38,6 +38,7 @@ TEST(ParseType, EveryForm) {
                    "(TraitBound (Path (PathSegment Send)))))"},
       {.input = "dyn A + 'a",
        .expected = "(TypeTraitObject dyn (Bounds (TraitBound (Path (PathSegment A))) + (Lifetime ' a)))"},
+      {.input = "dyn ::A", .expected = "(TypeTraitObject dyn (Bounds (TraitBound (Path : : (PathSegment A)))))"},
       {.input = "fn()", .expected = "(TypeBareFn fn (BareFnArgs ( )) (ReturnType))"},
       {.input = "for<'a> unsafe extern \"C\" fn(x: u8, _: &'a u8, ...) -> u8",
        .expected = "(TypeBareFn (BoundLifetimes for < (LifetimeParam (Lifetime ' a)) >) unsafe (Abi extern \"C\") fn "
