@@ -1,0 +1,267 @@
+// Token streams built directly from the input bytes, so that the entry also
+// meets what the lexer never produces but the compiler may hand over:
+// invisible groups anywhere (around `macro_rules!` fragments), raw
+// identifiers and keywords in any position, punctuation with any spacing,
+// nesting past every limit. The streams go through the C ABI as the Rust
+// layer sends them and straight into the entry; both must agree, and the
+// output must be one the bridge can hand to the compiler.
+//
+// The bytes are a program: each step takes an opcode byte and operands.
+// A first byte of 0xFF instead hands the rest to the ABI as raw buffers,
+// which must be refused cleanly when malformed.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "bridge/abi.h"
+#include "bridge/codec.h"
+#include "fuzz_support.h"
+#include "lexer/lexer.h"
+#include "lib.h"
+
+namespace pinfut::fuzz {
+namespace {
+
+constexpr std::string_view kIdents[] = {
+    "trait", "impl", "async", "fn", "self", "Self", "for", "where", "pub", "crate", "super", "in", "unsafe",
+    "extern", "dyn", "mut", "ref", "let", "return", "move", "static", "const", "type", "default", "auto",
+    "union", "macro_rules", "select", "as", "if", "else", "match", "loop", "while", "await", "try", "yield",
+    "gen", "Box", "Pin", "Send", "Sync", "Sized", "Future", "Output", "T", "U", "S", "x", "y", "f", "g", "u8",
+    "str", "Option", "Vec", "core", "std", "marker", "_", "__self", "__arg0", "__ret", "pinfut", "life0",
+    "r", "b", "c", "must_use", "allow", "doc", "cfg", "é", "über"};
+// Names the compiler refuses as raw identifiers.
+constexpr std::string_view kNotRaw[] = {"self", "Self", "super", "crate", "_"};
+constexpr std::string_view kPuncts = "=<>!~+-*/%^&|@.,;:#$?'";
+constexpr std::string_view kLiterals[] = {
+    "1", "0u8", "1.5e3f64", "0x_ff", "'a'", "b'\\n'", "\"s\"", "\"Self\"", "r#\"fn\"#", "b\"x\"", "c\"c\"",
+    "\"\\u{1F600}\"", "'\\''", "1_000i128", "\"multi\nline\""};
+// Fragments worth more than their tokens one at a time.
+constexpr std::string_view kFragments[] = {
+    "async fn f(&self)", "trait T", "impl T for S", "-> u8", "{ self }", "#[must_use]", "where Self: Sized",
+    "<'a, T: Send>", "mut x: u8", "Self::f()", "(a, b): (u8, u8)", "impl Fn() -> u8", "&'_ mut self",
+    "self: Box<Self>", "m!(self)", "macro_rules! m { () => { self } }", "async move {}", "dyn Tr + 'a",
+    "#![inner]", "unsafe extern \"C\" fn", "pub(crate)", "'static", "Box::pin(async move { __self })"};
+
+class Program {
+ public:
+  explicit Program(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  bool done() const { return pos_ >= bytes_.size(); }
+  uint8_t next() { return done() ? 0 : bytes_[pos_++]; }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  size_t pos_ = 0;
+};
+
+template <class T, size_t N>
+const T& pick(const T (&table)[N], uint8_t byte) {
+  return table[byte % N];
+}
+
+bool raw_allowed(std::string_view name) {
+  for (std::string_view refused : kNotRaw) {
+    if (name == refused) return false;
+  }
+  return true;
+}
+
+// The streams under construction: the argument stream until the program
+// switches to the item.
+class Builder {
+ public:
+  void push(TokenTree t) { open_.back().stream.push_back(std::move(t)); }
+  void open(Delimiter d) { open_.push_back(TokenTree::group(d, {}, Span())); }
+  void close() {
+    if (open_.size() == 1) return;
+    TokenTree group = std::move(open_.back());
+    open_.pop_back();
+    push(std::move(group));
+  }
+  // Closes what is open and starts on the item.
+  void switch_to_item() {
+    if (on_item_) return;
+    while (open_.size() > 1) close();
+    args_ = std::move(open_.front().stream);
+    open_.front().stream.clear();
+    on_item_ = true;
+  }
+  Call finish() {
+    while (open_.size() > 1) close();
+    TokenStream item = std::move(open_.front().stream);
+    if (!on_item_) std::swap(args_, item);
+    return number_like_the_bridge(std::move(args_), std::move(item));
+  }
+
+ private:
+  std::vector<TokenTree> open_ = std::vector<TokenTree>(1);
+  TokenStream args_;
+  bool on_item_ = false;
+};
+
+Call build(Program& program) {
+  Builder b;
+  while (!program.done()) {
+    uint8_t op = program.next();
+    uint8_t arg = program.next();
+    switch (op % 16) {
+      case 0:
+      case 1:
+      case 2:
+      case 3: {
+        std::string_view name = pick(kIdents, arg);
+        b.push(TokenTree::ident(name, Span(), (op & 0x80) != 0 && raw_allowed(name)));
+        break;
+      }
+      case 4:
+      case 5:
+      case 6:
+        b.push(TokenTree::punct_char(kPuncts[arg % kPuncts.size()], (op & 0x80) != 0 ? Spacing::Joint : Spacing::Alone,
+                                     Span()));
+        break;
+      case 7:
+        b.push(TokenTree::literal(pick(kLiterals, arg), Span()));
+        break;
+      case 8:
+      case 9:
+        b.open(static_cast<Delimiter>(arg % 4));
+        break;
+      case 10:
+      case 11:
+        b.close();
+        break;
+      case 12:
+        b.push(TokenTree::punct_char('\'', Spacing::Joint, Span()));
+        b.push(TokenTree::ident(pick(kIdents, arg), Span()));
+        break;
+      case 13:
+        b.switch_to_item();
+        break;
+      case 14:
+        // Far past the entry's nesting bound in a few bytes.
+        for (size_t i = 0; i < (size_t{arg} + 1) * 16; ++i) b.open(static_cast<Delimiter>(op >> 6));
+        break;
+      case 15: {
+        LexedSource lexed = lex(pick(kFragments, arg));
+        for (TokenTree& t : lexed.tokens) b.push(std::move(t));
+        break;
+      }
+    }
+  }
+  return b.finish();
+}
+
+void encode_input(const TokenStream& stream, std::vector<uint8_t>& out) {
+  auto u32 = [&](size_t v) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
+  };
+  std::vector<std::pair<const TokenStream*, size_t>> levels{{&stream, 0}};
+  while (!levels.empty()) {
+    auto& [tokens, next] = levels.back();
+    if (next == tokens->size()) {
+      levels.pop_back();
+      if (!levels.empty()) out.push_back(static_cast<uint8_t>(bridge::Tag::Close));
+      continue;
+    }
+    const TokenTree& t = (*tokens)[next++];
+    switch (t.kind) {
+      case TokenKind::Ident:
+        out.push_back(static_cast<uint8_t>(bridge::Tag::Ident));
+        out.push_back(t.raw ? 1 : 0);
+        u32(t.text.size());
+        out.insert(out.end(), t.text.begin(), t.text.end());
+        break;
+      case TokenKind::Punct:
+        out.push_back(static_cast<uint8_t>(bridge::Tag::Punct));
+        out.push_back(static_cast<uint8_t>(t.punct));
+        out.push_back(t.spacing == Spacing::Joint ? 1 : 0);
+        break;
+      case TokenKind::Literal:
+        out.push_back(static_cast<uint8_t>(bridge::Tag::Literal));
+        u32(t.text.size());
+        out.insert(out.end(), t.text.begin(), t.text.end());
+        break;
+      case TokenKind::Group:
+        out.push_back(static_cast<uint8_t>(bridge::Tag::Open));
+        out.push_back(static_cast<uint8_t>(t.delimiter));
+        // Invalidates the structured binding; the loop re-reads it.
+        levels.push_back({&t.stream, 0});
+        break;
+    }
+  }
+}
+
+size_t count_tokens(const TokenStream& stream) {
+  size_t n = 0;
+  std::vector<const TokenStream*> pending{&stream};
+  while (!pending.empty()) {
+    const TokenStream* s = pending.back();
+    pending.pop_back();
+    n += s->size();
+    for (const TokenTree& t : *s) {
+      if (t.is_group()) pending.push_back(&t.stream);
+    }
+  }
+  return n;
+}
+
+struct AbiResult {
+  int status;
+  std::vector<uint8_t> bytes;
+};
+
+AbiResult call_abi(std::span<const uint8_t> args, std::span<const uint8_t> item) {
+  PinfutBuffer out{};
+  int status = pinfut_expand(args.data(), args.size(), item.data(), item.size(), &out);
+  AbiResult result{status, {}};
+  if (out.data != nullptr) result.bytes.assign(out.data, out.data + out.len);
+  pinfut_free(out);
+  return result;
+}
+
+void run_raw(std::span<const uint8_t> bytes) {
+  // The first byte splits the rest into the two buffers.
+  size_t split = bytes.empty() ? 0 : bytes[0] % (bytes.size());
+  std::span<const uint8_t> rest = bytes.empty() ? bytes : bytes.subspan(1);
+  split = split < rest.size() ? split : rest.size();
+  AbiResult result = call_abi(rest.first(split), rest.subspan(split));
+  PINFUT_FUZZ_CHECK(result.status == 0 || result.status == 1, "the ABI failed with status " + std::to_string(result.status));
+  if (result.status == 1) PINFUT_FUZZ_CHECK(!result.bytes.empty(), "a refused buffer comes without a message");
+}
+
+}  // namespace
+}  // namespace pinfut::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace pinfut;
+  using namespace pinfut::fuzz;
+  if (size > kMaxInputBytes) return 0;
+  std::span<const uint8_t> bytes(data, size);
+  if (!bytes.empty() && bytes[0] == 0xFF) {
+    run_raw(bytes.subspan(1));
+    return 0;
+  }
+  Program program(bytes);
+  Call call = build(program);
+
+  TokenStream output = pinfut::pinfut(call.args, call.item);
+  TokenStream again = pinfut::pinfut(call.args, call.item);
+  PINFUT_FUZZ_CHECK(identical(output, again), "two expansions of one input differ", &output, &again);
+  check_output(call, output);
+
+  std::vector<uint8_t> args_buffer;
+  std::vector<uint8_t> item_buffer;
+  encode_input(call.args, args_buffer);
+  encode_input(call.item, item_buffer);
+  AbiResult through_abi = call_abi(args_buffer, item_buffer);
+  PINFUT_FUZZ_CHECK(through_abi.status == 0,
+                    "the ABI refused a well-formed call: " + std::string(through_abi.bytes.begin(), through_abi.bytes.end()));
+  auto span_count = static_cast<uint32_t>(count_tokens(call.args) + count_tokens(call.item));
+  Result<std::vector<uint8_t>> encoded = bridge::encode_output(output, span_count);
+  PINFUT_FUZZ_CHECK(encoded.ok(), "the output cannot be encoded: " + encoded.error().message, &output);
+  PINFUT_FUZZ_CHECK(*encoded == through_abi.bytes, "the ABI and the entry disagree", &output);
+  return 0;
+}

@@ -1,0 +1,60 @@
+// Time of the entry on the long inputs of the limit tests, at several sizes,
+// with the complexity fit Google Benchmark computes: both should come out
+// linear (O(N)). Each iteration checks that the item was accepted.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <string>
+
+#include "lexer/lexer.h"
+#include "lib.h"
+
+namespace {
+
+std::string methods(size_t n) {
+  std::string out = "trait Many {";
+  for (size_t i = 0; i < n; ++i) out += " async fn m" + std::to_string(i) + "(&self, x: &str) -> u8;";
+  return out + " }";
+}
+
+// Five tokens a statement.
+std::string long_body(size_t tokens) {
+  std::string out = "impl Tr for S { async fn f(&self) { ";
+  for (size_t i = 0; i < tokens / 5; ++i) out += "let x = 1; ";
+  return out + "} }";
+}
+
+void run(benchmark::State& state, const std::string& source) {
+  pinfut::LexedSource lexed = pinfut::lex(source);
+  if (lexed.error) {
+    state.SkipWithError("the input does not lex");
+    return;
+  }
+  size_t tokens = 0;
+  for (auto _ : state) {
+    pinfut::TokenStream out = pinfut::pinfut({}, lexed.tokens);
+    if (out.size() == 8 && out[5].is_ident("compile_error")) {
+      state.SkipWithError("the input was refused");
+      return;
+    }
+    tokens = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  benchmark::DoNotOptimize(tokens);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_Methods(benchmark::State& state) { run(state, methods(static_cast<size_t>(state.range(0)))); }
+void BM_BodyTokens(benchmark::State& state) { run(state, long_body(static_cast<size_t>(state.range(0)))); }
+
+BENCHMARK(BM_Methods)->RangeMultiplier(2)->Range(6'250, 50'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_BodyTokens)
+    ->RangeMultiplier(2)
+    ->Range(125'000, 1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+}  // namespace
+
+BENCHMARK_MAIN();
