@@ -1,58 +1,117 @@
 #include "quote/quote.h"
 
+#include <cassert>
 #include <utility>
 
-#include "lexer/lexer.h"
 #include "syntax/print.h"
 
 namespace pinfut {
 namespace {
 
-const TokenStream* find_quote_arg(std::initializer_list<QuoteArg> args, const TokenTree& name) {
-  if (!name.is_ident() || name.raw) return nullptr;
-  for (const QuoteArg& a : args) {
-    if (a.name == name.text) return &a.tokens;
+bool is_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool is_ident_continue(char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
+bool is_punct_char(char c) { return std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(c) != std::string_view::npos; }
+bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+// Whether `#name` stands again anywhere in `rest` as a hole.
+bool used_again(std::string_view rest, std::string_view name) {
+  for (size_t at = rest.find('#'); at != std::string_view::npos; at = rest.find('#', at + 1)) {
+    std::string_view after = rest.substr(at + 1);
+    if (after.starts_with(name) && (after.size() == name.size() || !is_ident_continue(after[name.size()]))) return true;
   }
-  return nullptr;
+  return false;
 }
 
-// Replaces the template's own spans by `span` and fills the holes.
-void fill_template(const TokenStream& tmpl, Span span, std::initializer_list<QuoteArg> args, TokenStream& out) {
-  for (size_t i = 0; i < tmpl.size(); ++i) {
-    const TokenTree& t = tmpl[i];
-    if (t.is_punct('#') && i + 1 < tmpl.size()) {
-      const TokenTree& next = tmpl[i + 1];
-      if (next.is_punct('#')) {
-        TokenTree hash = next;
-        hash.span = span;
-        out.push_back(std::move(hash));
-        ++i;
-        continue;
-      }
-      if (const TokenStream* bound = find_quote_arg(args, next)) {
-        out.insert(out.end(), bound->begin(), bound->end());
-        ++i;
-        continue;
+// Reads a template straight into tokens, in one pass over its text: the
+// template language is the token language of the lexer restricted to ASCII
+// identifiers, punctuation, lifetimes and groups, with the same spacing rule
+// (a punct is joint exactly when a punct character other than a lifetime's
+// `'` follows it at once, and a lifetime's `'` always is). quote_test.cpp checks the result against the
+// lexer for every template the engine uses.
+class TemplateReader {
+ public:
+  TemplateReader(std::string_view text, Span span, std::initializer_list<QuoteArg> args)
+      : text_(text), span_(span), args_(args) {}
+
+  // Reads tokens into `out` up to the end of the text or up to the closing
+  // delimiter `close`, which it consumes.
+  void read(TokenStream& out, char close = 0) {
+    while (pos_ < text_.size()) {
+      char c = text_[pos_];
+      if (is_space(c)) {
+        ++pos_;
+      } else if (c == close) {
+        ++pos_;
+        return;
+      } else if (c == '(' || c == '[' || c == '{') {
+        ++pos_;
+        TokenStream inner;
+        read(inner, c == '(' ? ')' : c == '[' ? ']' : '}');
+        Delimiter d = c == '(' ? Delimiter::Parenthesis : c == '[' ? Delimiter::Bracket : Delimiter::Brace;
+        out.push_back(TokenTree::group(d, std::move(inner), span_));
+      } else if (is_ident_start(c)) {
+        out.push_back(TokenTree::ident(word(), span_));
+      } else if (c == '#') {
+        hash(out);
+      } else {
+        assert(is_punct_char(c) && "templates hold identifiers, punctuation and groups only");
+        punct(out);
       }
     }
-    if (t.is_group()) {
-      TokenStream inner;
-      fill_template(t.stream, span, args, inner);
-      out.push_back(TokenTree::group(t.delimiter, std::move(inner), span));
-      continue;
-    }
-    TokenTree copy = t;
-    copy.span = span;
-    copy.origin = kNoOrigin;
-    out.push_back(std::move(copy));
   }
-}
+
+ private:
+  std::string_view word() {
+    size_t start = pos_;
+    while (pos_ < text_.size() && is_ident_continue(text_[pos_])) ++pos_;
+    return text_.substr(start, pos_ - start);
+  }
+
+  void punct(TokenStream& out) {
+    char c = text_[pos_++];
+    // A lifetime's `'` starts a token of its own, never an operator's tail.
+    bool joint = c == '\'' || (pos_ < text_.size() && text_[pos_] != '\'' && is_punct_char(text_[pos_]));
+    out.push_back(TokenTree::punct_char(c, joint ? Spacing::Joint : Spacing::Alone, span_));
+  }
+
+  // `##` is a literal `#`; `#name` a hole when `name` is bound, else the two
+  // tokens as written.
+  void hash(TokenStream& out) {
+    if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '#') {
+      ++pos_;
+      return punct(out);
+    }
+    size_t name_start = pos_ + 1;
+    if (name_start < text_.size() && is_ident_start(text_[name_start])) {
+      size_t saved = pos_;
+      pos_ = name_start;
+      std::string_view name = word();
+      for (const QuoteArg& a : args_) {
+        if (a.name != name) continue;
+        if (used_again(text_.substr(pos_), name)) {
+          out.insert(out.end(), a.tokens.begin(), a.tokens.end());
+        } else {
+          // The last use takes the tokens.
+          for (TokenTree& t : a.tokens) out.push_back(std::move(t));
+          a.tokens.clear();
+        }
+        return;
+      }
+      pos_ = saved;
+    }
+    punct(out);
+  }
+
+  std::string_view text_;
+  size_t pos_ = 0;
+  Span span_;
+  std::initializer_list<QuoteArg> args_;
+};
 
 }  // namespace
 
 void quote_into(TokenStream& out, std::string_view tmpl, Span span, std::initializer_list<QuoteArg> args) {
-  LexedSource lexed = lex(tmpl);
-  fill_template(lexed.tokens, span, args, out);
+  TemplateReader(tmpl, span, args).read(out);
 }
 
 TokenStream quote(std::string_view tmpl, Span span, std::initializer_list<QuoteArg> args) {

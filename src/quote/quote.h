@@ -2,11 +2,14 @@
 //
 //   quote("let #name = #value;", span, {{"name", name_tokens}, {"value", v}})
 //
-// The template is read with the project's own lexer. Its tokens take the
-// builder's `span`; `#name` holes are replaced by the bound tokens, which
-// keep their own spans. `##` stands for a literal `#` (needed for the `#` of
-// an attribute written in a template). An unbound hole is a programming
-// error and yields the `#name` tokens unchanged, so tests catch it.
+// A template is fixed text in the engine, written in the lexer's token
+// language restricted to ASCII identifiers, punctuation (lifetimes included)
+// and groups; it is read straight into tokens on every call, with the
+// lexer's spacing. Its tokens take the builder's `span`; `#name` holes are
+// replaced by the bound tokens, which keep their own spans. `##` stands for
+// a literal `#` (needed for the `#` of an attribute written in a template).
+// An unbound hole is a programming error and yields the `#name` tokens
+// unchanged, so tests catch it.
 #ifndef PINFUT_QUOTE_QUOTE_H_
 #define PINFUT_QUOTE_QUOTE_H_
 
@@ -20,11 +23,13 @@ namespace pinfut {
 
 struct QuoteArg {
   std::string_view name;
-  TokenStream tokens;
+  // The last use of the hole in the template takes these tokens instead of
+  // copying them (arguments are temporaries of the call, held in a const
+  // initializer list, hence `mutable`).
+  mutable TokenStream tokens;
 };
 
-// Appends the tokens of `tmpl` to `out`. The template must lex cleanly
-// (templates are fixed text in the engine).
+// Appends the tokens of `tmpl` to `out`.
 void quote_into(TokenStream& out, std::string_view tmpl, Span span, std::initializer_list<QuoteArg> args = {});
 TokenStream quote(std::string_view tmpl, Span span, std::initializer_list<QuoteArg> args = {});
 

@@ -46,28 +46,10 @@ void copy_stream(const TokenStream& from, TokenStream& to) {
 
 }  // namespace
 
-TokenTree::TokenTree(const TokenTree& other) : TokenTree(shallow_copy(other)) {
-  copy_stream(other.stream, stream);
-}
+void TokenTree::copy_content(const TokenStream& from) { copy_stream(from, stream); }
 
 TokenTree& TokenTree::operator=(const TokenTree& other) {
   if (this != &other) *this = TokenTree(other);
-  return *this;
-}
-
-TokenTree& TokenTree::operator=(TokenTree&& other) noexcept {
-  if (this == &other) return *this;
-  // The old content goes through a temporary's destructor, which flattens it.
-  TokenTree old(std::move(*this));
-  kind = other.kind;
-  punct = other.punct;
-  spacing = other.spacing;
-  raw = other.raw;
-  delimiter = other.delimiter;
-  span = other.span;
-  origin = other.origin;
-  text = std::move(other.text);
-  stream = std::move(other.stream);
   return *this;
 }
 
@@ -75,8 +57,7 @@ TokenTree& TokenTree::operator=(TokenTree&& other) noexcept {
 // token destroyed here owns no group content and its destructor returns at
 // once. Should the work list itself not fit in memory, what is left is
 // destroyed the recursive way rather than not at all.
-TokenTree::~TokenTree() {
-  if (stream.empty()) return;
+void TokenTree::release_content() noexcept {
   bool nested = false;
   for (const TokenTree& t : stream) nested = nested || !t.stream.empty();
   if (!nested) return;

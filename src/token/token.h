@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "token/span.h"
@@ -52,12 +53,41 @@ struct TokenTree {
   // Group: the tokens between the delimiters.
   TokenStream stream;
 
+  // Leaves, the common case, are copied, moved and destroyed inline; only a
+  // group's content takes the out-of-line path.
   TokenTree() = default;
-  TokenTree(const TokenTree& other);
+  TokenTree(const TokenTree& other)
+      : kind(other.kind),
+        punct(other.punct),
+        spacing(other.spacing),
+        raw(other.raw),
+        delimiter(other.delimiter),
+        span(other.span),
+        origin(other.origin),
+        text(other.text) {
+    if (!other.stream.empty()) copy_content(other.stream);
+  }
   TokenTree(TokenTree&& other) noexcept = default;
   TokenTree& operator=(const TokenTree& other);
-  TokenTree& operator=(TokenTree&& other) noexcept;
-  ~TokenTree();
+  TokenTree& operator=(TokenTree&& other) noexcept {
+    if (this == &other) return *this;
+    // Destroyed last, since `other` may lie inside it; each of its tokens
+    // flattens its own content.
+    TokenStream old = std::move(stream);
+    kind = other.kind;
+    punct = other.punct;
+    spacing = other.spacing;
+    raw = other.raw;
+    delimiter = other.delimiter;
+    span = other.span;
+    origin = other.origin;
+    text = std::move(other.text);
+    stream = std::move(other.stream);
+    return *this;
+  }
+  ~TokenTree() {
+    if (!stream.empty()) release_content();
+  }
 
   static TokenTree ident(std::string_view text, Span span, bool raw = false);
   static TokenTree punct_char(char ch, Spacing spacing, Span span);
@@ -79,6 +109,12 @@ struct TokenTree {
   // Structural equality of kind, text, spacing and delimiters, recursively;
   // spans and origins are ignored.
   bool same_tokens(const TokenTree& other) const;
+
+ private:
+  // Copies `from` into the empty `stream`.
+  void copy_content(const TokenStream& from);
+  // Destroys `stream` one level at a time.
+  void release_content() noexcept;
 };
 
 // Same tokens, ignoring spans.
