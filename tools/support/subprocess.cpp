@@ -1,0 +1,86 @@
+#include "support/subprocess.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace pinfut::tools {
+namespace {
+
+// The input goes through a file rather than a pipe, so that a child that
+// prints a lot before reading everything cannot block us both.
+std::variant<int, std::string> input_file(std::string_view input) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pinfut-XXXXXX";
+  int fd = mkstemp(pattern.data());
+  if (fd < 0) return std::string("cannot create a temporary file: ") + std::strerror(errno);
+  unlink(pattern.c_str());
+  size_t done = 0;
+  while (done < input.size()) {
+    ssize_t n = write(fd, input.data() + done, input.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      return std::string("cannot write a temporary file: ") + std::strerror(errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+}  // namespace
+
+std::variant<ProcessResult, std::string> run_process(const std::vector<std::string>& argv,
+                                                     std::string_view input) {
+  if (argv.empty()) return std::string("no program to run");
+  std::variant<int, std::string> in = input_file(input);
+  if (const std::string* why = std::get_if<std::string>(&in)) return *why;
+  int in_fd = std::get<int>(in);
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) {
+    close(in_fd);
+    return std::string("cannot make a pipe: ") + std::strerror(errno);
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_fd, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int spawn_error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  close(in_fd);
+  if (spawn_error != 0) {
+    close(pipe_fds[0]);
+    if (spawn_error == ENOENT) return argv[0] + ": not found";
+    return "cannot run " + argv[0] + ": " + std::strerror(spawn_error);
+  }
+  ProcessResult result;
+  char buffer[65536];
+  while (true) {
+    ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    result.output.append(buffer, static_cast<size_t>(n));
+  }
+  close(pipe_fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+}  // namespace pinfut::tools
