@@ -104,8 +104,12 @@ if cargo clippy --version >/dev/null 2>&1; then
   (cd tests/integration && "${integration[@]}" clippy --test runtime -- -D warnings)
 fi
 
-step "example: kv-store on both backends"
+step "example: kv-store on both backends, and cargo pinfut-expand on it"
 (cd examples/kv-store && "${integration[@]}" test && "${integration[@]}" run)
+expanded="$(cd examples/kv-store && PATH="$root/build:$PATH" "${integration[@]}" pinfut-expand)"
+for file in cache disk memory store; do
+  grep -q "^// src/$file.rs:[0-9]*\$" <<<"$expanded" || die "cargo pinfut-expand: nothing from src/$file.rs of examples/kv-store"
+done
 
 step "user crates of edition 2018, 2021 and 2024"
 (cd tests/editions && cargo test --workspace)
