@@ -73,8 +73,18 @@ bool raw_allowed(std::string_view name) {
 // switches to the item.
 class Builder {
  public:
-  void push(TokenTree t) { open_.back().stream.push_back(std::move(t)); }
-  void open(Delimiter d) { open_.push_back(TokenTree::group(d, {}, Span())); }
+  // Large streams only slow the search down; the limit tests cover size.
+  static constexpr size_t kMaxTokens = 5000;
+
+  bool full() const { return count_ >= kMaxTokens; }
+  void push(TokenTree t) {
+    ++count_;
+    open_.back().stream.push_back(std::move(t));
+  }
+  void open(Delimiter d) {
+    ++count_;
+    open_.push_back(TokenTree::group(d, {}, Span()));
+  }
   void close() {
     if (open_.size() == 1) return;
     TokenTree group = std::move(open_.back());
@@ -100,11 +110,12 @@ class Builder {
   std::vector<TokenTree> open_ = std::vector<TokenTree>(1);
   TokenStream args_;
   bool on_item_ = false;
+  size_t count_ = 0;
 };
 
 Call build(Program& program) {
   Builder b;
-  while (!program.done()) {
+  while (!program.done() && !b.full()) {
     uint8_t op = program.next();
     uint8_t arg = program.next();
     switch (op % 16) {
@@ -141,8 +152,14 @@ Call build(Program& program) {
         b.switch_to_item();
         break;
       case 14:
-        // Far past the entry's nesting bound in a few bytes.
-        for (size_t i = 0; i < (size_t{arg} + 1) * 16; ++i) b.open(static_cast<Delimiter>(op >> 6));
+        // Now and then up to just past the entry's nesting bound in a few
+        // bytes, which the entry refuses at once; else one invisible group,
+        // as around a `macro_rules!` fragment.
+        if ((op & 0x30) == 0x30) {
+          for (size_t i = 0; i < (size_t{arg} % 4 + 1) * 260; ++i) b.open(static_cast<Delimiter>(op >> 6));
+        } else {
+          b.open(Delimiter::None);
+        }
         break;
       case 15: {
         LexedSource lexed = lex(pick(kFragments, arg));
