@@ -65,7 +65,7 @@ cmake -S . -B build "${generator[@]}" -DPINFUT_WERROR=ON
 cmake --build build --parallel
 ctest --test-dir build --output-on-failure --parallel "$(nproc 2>/dev/null || echo 2)"
 
-step "crate: build, clippy, tests, example"
+step "crate: build, clippy, tests and doc examples, docs, example"
 cargo build
 if cargo clippy --version >/dev/null 2>&1; then
   cargo clippy --all-targets -- -D warnings
@@ -73,6 +73,7 @@ else
   echo "clippy is not installed; skipped"
 fi
 cargo test
+RUSTDOCFLAGS="-D warnings" cargo doc --no-deps
 cargo run --example greet
 
 # The integration crate resolves its dev-dependencies from Debian's packaged
