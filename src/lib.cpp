@@ -1,5 +1,7 @@
 #include "lib.h"
 
+#include <utility>
+
 #include "args.h"
 #include "expand/expand.h"
 #include "parse.h"
@@ -29,7 +31,7 @@ TokenStream pinfut(const TokenStream& args, const TokenStream& input) {
   if (!item.ok()) return to_compile_error(item.error());
   expand(*item, parsed_args->no_send);
   TokenStream out;
-  item->to_tokens(out);
+  std::move(*item).to_tokens(out);
   return out;
 }
 

@@ -1007,6 +1007,10 @@ fn mark_unchanged(records: &mut [Record<'_>], inputs: &impl Inputs) {
     }
 }
 
+/// The output buffer's cursor. Macros run unoptimised in debug builds (cargo
+/// compiles them at `opt-level = 0`), so these run once per output token
+/// without helper calls on their success paths: plain indexing, no
+/// combinators.
 struct Reader<'a> {
     buffer: &'a [u8],
     pos: usize,
@@ -1014,44 +1018,59 @@ struct Reader<'a> {
 
 impl<'a> Reader<'a> {
     fn take(&mut self, n: usize) -> Result<&'a [u8], String> {
-        let bytes = self
-            .buffer
-            .get(self.pos..)
-            .and_then(|rest| rest.get(..n))
-            .ok_or("truncated")?;
+        if self.buffer.len() - self.pos < n {
+            return Err("truncated".to_owned());
+        }
+        let bytes = &self.buffer[self.pos..self.pos + n];
         self.pos += n;
         Ok(bytes)
     }
 
     fn u8(&mut self) -> Result<u8, String> {
-        Ok(self.take(1)?[0])
+        if self.pos >= self.buffer.len() {
+            return Err("truncated".to_owned());
+        }
+        let byte = self.buffer[self.pos];
+        self.pos += 1;
+        Ok(byte)
     }
 
     fn u32(&mut self) -> Result<u32, String> {
-        let bytes = self.take(4)?;
-        Ok(u32::from_le_bytes([bytes[0], bytes[1], bytes[2], bytes[3]]))
+        if self.buffer.len() - self.pos < 4 {
+            return Err("truncated".to_owned());
+        }
+        let b = self.buffer;
+        let p = self.pos;
+        self.pos += 4;
+        Ok(u32::from(b[p])
+            | u32::from(b[p + 1]) << 8
+            | u32::from(b[p + 2]) << 16
+            | u32::from(b[p + 3]) << 24)
     }
 
     fn text(&mut self) -> Result<&'a str, String> {
         let len = self.u32()? as usize;
-        std::str::from_utf8(self.take(len)?).map_err(|_| "text is not UTF-8".to_owned())
+        match std::str::from_utf8(self.take(len)?) {
+            Ok(text) => Ok(text),
+            Err(_) => Err("text is not UTF-8".to_owned()),
+        }
     }
 
-    fn index(&mut self, inputs: &impl Inputs) -> Result<usize, String> {
+    fn index(&mut self, span_count: usize) -> Result<usize, String> {
         let index = self.u32()? as usize;
-        if index >= inputs.span_count() {
+        if index >= span_count {
             return Err(format!("input index {index} out of range"));
         }
         Ok(index)
     }
 
-    fn span(&mut self, inputs: &impl Inputs) -> Result<SpanSpec, String> {
+    fn span(&mut self, span_count: usize) -> Result<SpanSpec, String> {
         let byte = self.u8()?;
         let location = match byte & 0x0f {
             0 => Location::CallSite,
             1 => Location::MixedSite,
-            2 => Location::Input(self.index(inputs)?),
-            3 => Location::Join(self.index(inputs)?, self.index(inputs)?),
+            2 => Location::Input(self.index(span_count)?),
+            3 => Location::Join(self.index(span_count)?, self.index(span_count)?),
             other => return Err(format!("unknown span location {other}")),
         };
         let resolution = match byte >> 4 {
@@ -1074,7 +1093,7 @@ impl<'a> Reader<'a> {
                 .ok_or("close without a matching open")?;
             return Ok(Record::Close);
         }
-        let span = self.span(inputs)?;
+        let span = self.span(inputs.span_count())?;
         match tag {
             tag::IDENT => {
                 let raw = match self.u8()? {
@@ -1122,7 +1141,7 @@ impl<'a> Reader<'a> {
                 Ok(Record::Open { span, delimiter })
             }
             tag::INPUT => {
-                let index = self.index(inputs)?;
+                let index = self.index(inputs.span_count())?;
                 if inputs.group(index).is_some() {
                     return Err(format!("input token {index} is a group"));
                 }
@@ -1141,15 +1160,22 @@ const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
 /// the same text came in as an identifier, which this side cannot do better
 /// without the Unicode identifier tables.
 fn valid_ident(text: &str, raw: bool, inputs: &impl Inputs) -> bool {
-    if text == "$crate" {
-        return !raw;
-    }
-    let well_formed = if text.is_ascii() {
-        let mut bytes = text.bytes();
-        matches!(bytes.next(), Some(b'a'..=b'z' | b'A'..=b'Z' | b'_'))
-            && bytes.all(|b| b.is_ascii_alphanumeric() || b == b'_')
-    } else {
-        inputs.has_ident(text)
+    let bytes = text.as_bytes();
+    let well_formed = match bytes.first() {
+        Some(b'a'..=b'z' | b'A'..=b'Z' | b'_') => {
+            // One pass, no iterator adapters: this runs once per generated
+            // identifier, unoptimised in debug builds.
+            let mut i = 1;
+            while i < bytes.len()
+                && matches!(bytes[i], b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_')
+            {
+                i += 1;
+            }
+            i == bytes.len() || (!text.is_ascii() && inputs.has_ident(text))
+        }
+        Some(b'$') => return text == "$crate" && !raw,
+        Some(_) => !text.is_ascii() && inputs.has_ident(text),
+        None => false,
     };
     well_formed && !(raw && matches!(text, "_" | "crate" | "self" | "super" | "Self"))
 }

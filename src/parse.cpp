@@ -61,6 +61,8 @@ Result<Item> Item::parse(ParseStream& input) {
   return lookahead.error();
 }
 
-void Item::to_tokens(TokenStream& out) const { pinfut::to_tokens(node, out); }
+void Item::to_tokens(TokenStream& out) const& { pinfut::to_tokens(node, out); }
+
+void Item::to_tokens(TokenStream& out) && { pinfut::to_tokens(std::move(node), out); }
 
 }  // namespace pinfut

@@ -23,7 +23,9 @@ struct Item {
   // parser's own error, or with "expected a trait impl" (call site) for an
   // inherent impl.
   static Result<Item> parse(ParseStream& input);
-  void to_tokens(TokenStream& out) const;
+  void to_tokens(TokenStream& out) const&;
+  // The same, moving the tokens out of an item that is done with.
+  void to_tokens(TokenStream& out) &&;
 };
 
 }  // namespace pinfut

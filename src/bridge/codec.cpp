@@ -149,9 +149,12 @@ class Writer {
  public:
   explicit Writer(uint32_t span_count) : span_count_(span_count) {}
 
+  void reserve(size_t bytes) { out_.reserve(bytes); }
   void u8(uint8_t value) { out_.push_back(value); }
   void u32(uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out_.push_back(static_cast<uint8_t>(value >> shift));
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    out_.insert(out_.end(), bytes, bytes + 4);
   }
   void tag(Tag tag) { u8(static_cast<uint8_t>(tag)); }
 
@@ -234,6 +237,9 @@ uint8_t delimiter_code(Delimiter delimiter) {
 
 Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t span_count) {
   Writer out(span_count);
+  // Most records are a tag, a span and an index: one growth step for small
+  // outputs, a few for large ones.
+  out.reserve(10 * stream.size() + 64);
   struct Level {
     const TokenStream* tokens;
     size_t next;

@@ -54,6 +54,13 @@ class AssociatedTypeImplTraits : public VisitMut<AssociatedTypeImplTraits> {
   const AssocTypeSet* set_;
 };
 
+// The tokens of the block, moved out of it: the block is rebuilt afterwards.
+TokenStream take_tokens(Node& block) {
+  TokenStream out;
+  to_tokens(std::move(block), out);
+  return out;
+}
+
 size_t first_non_attribute(const Node& node) {
   size_t i = 0;
   while (i < node.children.size() && node.children[i].is(NodeKind::Attribute)) ++i;
@@ -160,13 +167,14 @@ void transform_block(Context context, const Node& sig, Node& block) {
   TokenStream inner;
   const Span call_site = Span::call_site();
   if (return_type->children.size() < 3) {
-    quote_into(inner, "#bindings let _: () = #block;", call_site, {{"bindings", std::move(bindings)}, {"block", print(block)}});
+    quote_into(inner, "#bindings let _: () = #block;", call_site,
+               {{"bindings", std::move(bindings)}, {"block", take_tokens(block)}});
   } else if (contains_associated_type_impl_trait(context, return_type->children.back())) {
     if (param_count == 0) {
-      to_tokens(block.children, inner);
+      to_tokens(std::move(block.children), inner);
     } else {
       inner = std::move(bindings);
-      to_tokens(block, inner);
+      to_tokens(std::move(block), inner);
     }
   } else {
     Node ret = return_type->children.back();
@@ -176,7 +184,8 @@ void transform_block(Context context, const Node& sig, Node& block) {
                "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None::<#ret> { "
                "##[allow(unreachable_code)] return __ret; } "
                "#bindings let __ret: #ret = #block; ##[allow(unreachable_code)] __ret",
-               call_site, {{"ret", std::move(ret_tokens)}, {"bindings", std::move(bindings)}, {"block", print(block)}});
+               call_site,
+               {{"ret", std::move(ret_tokens)}, {"bindings", std::move(bindings)}, {"block", take_tokens(block)}});
   }
 
   // 4-5. The wrapper, at the `async` keyword, is the block's only statement.

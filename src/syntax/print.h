@@ -12,6 +12,10 @@ namespace pinfut {
 void to_tokens(const Node& node, TokenStream& out);
 // Appends the tokens of the nodes in order.
 void to_tokens(const std::vector<Node>& nodes, TokenStream& out);
+// The same, moving the tokens out of nodes that are done with: what is left
+// of them prints nothing meaningful.
+void to_tokens(Node&& node, TokenStream& out);
+void to_tokens(std::vector<Node>&& nodes, TokenStream& out);
 
 TokenStream print(const Node& node);
 
