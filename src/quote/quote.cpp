@@ -10,8 +10,17 @@ namespace {
 
 bool is_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool is_ident_continue(char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
-bool is_punct_char(char c) { return std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(c) != std::string_view::npos; }
 bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+bool is_punct_char(char c) {
+  switch (c) {
+    case '=': case '<': case '>': case '!': case '~': case '+': case '-': case '*': case '/': case '%': case '^':
+    case '&': case '|': case '@': case '.': case ',': case ';': case ':': case '#': case '$': case '?': case '\'':
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Whether `#name` stands again anywhere in `rest` as a hole.
 bool used_again(std::string_view rest, std::string_view name) {
@@ -48,9 +57,16 @@ class TemplateReader {
         TokenStream inner;
         read(inner, c == '(' ? ')' : c == '[' ? ']' : '}');
         Delimiter d = c == '(' ? Delimiter::Parenthesis : c == '[' ? Delimiter::Bracket : Delimiter::Brace;
-        out.push_back(TokenTree::group(d, std::move(inner), span_));
+        TokenTree& group = out.emplace_back();
+        group.kind = TokenKind::Group;
+        group.delimiter = d;
+        group.span = span_;
+        group.stream = std::move(inner);
       } else if (is_ident_start(c)) {
-        out.push_back(TokenTree::ident(word(), span_));
+        TokenTree& ident = out.emplace_back();
+        ident.kind = TokenKind::Ident;
+        ident.span = span_;
+        ident.text = word();
       } else if (c == '#') {
         hash(out);
       } else {
@@ -71,7 +87,10 @@ class TemplateReader {
     char c = text_[pos_++];
     // A lifetime's `'` starts a token of its own, never an operator's tail.
     bool joint = c == '\'' || (pos_ < text_.size() && text_[pos_] != '\'' && is_punct_char(text_[pos_]));
-    out.push_back(TokenTree::punct_char(c, joint ? Spacing::Joint : Spacing::Alone, span_));
+    TokenTree& t = out.emplace_back();
+    t.punct = c;
+    t.spacing = joint ? Spacing::Joint : Spacing::Alone;
+    t.span = span_;
   }
 
   // `##` is a literal `#`; `#name` a hole when `name` is bound, else the two

@@ -46,12 +46,11 @@ struct Node {
 
   Node() = default;
   explicit Node(NodeKind k) : kind(k) {}
+  // A leaf.
+  explicit Node(const TokenTree& t) : token(t) {}
+  explicit Node(TokenTree&& t) : token(std::move(t)) {}
 
-  static Node leaf(TokenTree token) {
-    Node n;
-    n.token = std::move(token);
-    return n;
-  }
+  static Node leaf(TokenTree token) { return Node(std::move(token)); }
   static Node group(NodeKind kind, Delimiter delimiter, Span span) {
     Node n(kind);
     n.delimited = true;
@@ -78,7 +77,9 @@ struct Node {
   size_t index_of(NodeKind k) const;
 
   void push(Node child) { children.push_back(std::move(child)); }
-  void push(TokenTree token) { children.push_back(leaf(std::move(token))); }
+  // Leaves are built in place.
+  void push(TokenTree&& token) { children.emplace_back(std::move(token)); }
+  void push(const TokenTree& token) { children.emplace_back(token); }
 };
 
 // The span of the first and of the last token of a node (the group span for

@@ -45,7 +45,7 @@ bool ParseStream::peek_lifetime(size_t ahead) const {
 }
 
 void ParseStream::take_into(Node& into, size_t n) {
-  for (size_t i = 0; i < n && !is_empty(); ++i) into.push(take());
+  for (size_t i = 0; i < n && !is_empty(); ++i) into.push(advance());
 }
 
 ParseStream ParseStream::enter_group(const TokenTree& group) const {
@@ -101,7 +101,7 @@ bool is_keyword(std::string_view text) {
 
 Result<Ok> expect_punct(ParseStream& input, char ch, Node& into) {
   if (!input.peek_punct(ch)) return input.error(std::string("expected `") + ch + "`");
-  into.push(input.take());
+  into.push(input.advance());
   return Ok{};
 }
 
@@ -113,20 +113,20 @@ Result<Ok> expect_op(ParseStream& input, std::string_view op, Node& into) {
 
 Result<Ok> expect_keyword(ParseStream& input, std::string_view keyword, Node& into) {
   if (!input.peek_ident(keyword)) return input.error("expected `" + std::string(keyword) + "`");
-  into.push(input.take());
+  into.push(input.advance());
   return Ok{};
 }
 
 Result<Ok> expect_ident(ParseStream& input, Node& into) {
   const TokenTree* t = input.peek();
   if (t == nullptr || !t->is_ident() || (!t->raw && is_keyword(t->text))) return input.error("expected identifier");
-  into.push(input.take());
+  into.push(input.advance());
   return Ok{};
 }
 
 bool eat_punct(ParseStream& input, char ch, Node& into) {
   if (!input.peek_punct(ch)) return false;
-  into.push(input.take());
+  into.push(input.advance());
   return true;
 }
 
@@ -138,7 +138,7 @@ bool eat_op(ParseStream& input, std::string_view op, Node& into) {
 
 bool eat_keyword(ParseStream& input, std::string_view keyword, Node& into) {
   if (!input.peek_ident(keyword)) return false;
-  into.push(input.take());
+  into.push(input.advance());
   return true;
 }
 

@@ -57,7 +57,7 @@ class ParseStream {
   // Consumes the next token. Requires `!is_empty()`.
   const TokenTree& advance() { return (*tokens_)[pos_++]; }
   // Consumes the next token into a leaf node. Requires `!is_empty()`.
-  Node take() { return Node::leaf(advance()); }
+  Node take() { return Node(advance()); }
   // Consumes `n` tokens, appending them to `into` as leaves.
   void take_into(Node& into, size_t n = 1);
 

@@ -48,10 +48,6 @@ void copy_stream(const TokenStream& from, TokenStream& to) {
 
 void TokenTree::copy_content(const TokenStream& from) { copy_stream(from, stream); }
 
-TokenTree& TokenTree::operator=(const TokenTree& other) {
-  if (this != &other) *this = TokenTree(other);
-  return *this;
-}
 
 // Nested streams are moved onto a work list before their owner dies, so every
 // token destroyed here owns no group content and its destructor returns at

@@ -68,7 +68,10 @@ struct TokenTree {
     if (!other.stream.empty()) copy_content(other.stream);
   }
   TokenTree(TokenTree&& other) noexcept = default;
-  TokenTree& operator=(const TokenTree& other);
+  TokenTree& operator=(const TokenTree& other) {
+    if (this != &other) *this = TokenTree(other);
+    return *this;
+  }
   TokenTree& operator=(TokenTree&& other) noexcept {
     if (this == &other) return *this;
     // Destroyed last, since `other` may lie inside it; each of its tokens
