@@ -610,22 +610,37 @@ impl InputTable {
     }
 
     /// Builds the output stream from validated records, without recursion.
+    /// Runs once per output token, unoptimised in debug builds: the level
+    /// being filled is a local, and indices (checked by the decoder) are
+    /// used directly.
     fn build(&self, records: &[Record<'_>]) -> Result<TokenStream, String> {
         struct Level {
             tokens: Vec<TokenTree>,
             delimiter: Delimiter,
             span: Span,
         }
-        let top = Level {
-            tokens: Vec::new(),
-            delimiter: Delimiter::None,
-            span: Span::call_site(),
-        };
-        let mut levels = vec![top];
+        // The groups around the one being filled, outermost first.
+        let mut outer: Vec<Level> = Vec::new();
+        let mut tokens: Vec<TokenTree> = Vec::new();
         let mut next = 0;
-        while let Some(record) = records.get(next) {
+        while next < records.len() {
+            let record = &records[next];
             next += 1;
             let token: TokenTree = match *record {
+                Record::Input { span, index } => {
+                    let mut token = self.entries[index].tree.clone();
+                    let own = matches!(
+                        span,
+                        SpanSpec {
+                            location: Location::Input(at),
+                            resolution: Resolution::Own,
+                        } if at == index
+                    );
+                    if !own {
+                        token.set_span(self.span(span));
+                    }
+                    token
+                }
                 Record::Ident { span, raw, text } => {
                     let span = self.span(span);
                     if raw {
@@ -636,14 +651,12 @@ impl InputTable {
                     .into()
                 }
                 Record::Punct { span, ch, joint } => {
-                    let mut punct = Punct::new(
-                        ch,
-                        if joint {
-                            Spacing::Joint
-                        } else {
-                            Spacing::Alone
-                        },
-                    );
+                    let spacing = if joint {
+                        Spacing::Joint
+                    } else {
+                        Spacing::Alone
+                    };
+                    let mut punct = Punct::new(ch, spacing);
                     punct.set_span(self.span(span));
                     punct.into()
                 }
@@ -654,50 +667,34 @@ impl InputTable {
                     literal.set_span(self.span(span));
                     literal.into()
                 }
-                Record::Input { span, index } => {
-                    let entry = self.entries.get(index).ok_or("input index out of range")?;
-                    let mut token = entry.tree.clone();
-                    if span != SpanSpec::input(index) {
-                        token.set_span(self.span(span));
-                    }
-                    token
-                }
                 Record::Same { index, close } => {
                     next = close + 1;
-                    self.entries
-                        .get(index)
-                        .ok_or("input index out of range")?
-                        .tree
-                        .clone()
+                    self.entries[index].tree.clone()
                 }
                 Record::Open { span, delimiter } => {
-                    levels.push(Level {
-                        tokens: Vec::new(),
+                    outer.push(Level {
+                        tokens: std::mem::take(&mut tokens),
                         delimiter,
                         span: self.span(span),
                     });
                     continue;
                 }
                 Record::Close => {
-                    let level = levels
-                        .pop()
-                        .filter(|_| !levels.is_empty())
-                        .ok_or("unbalanced groups")?;
-                    let mut group = Group::new(level.delimiter, level.tokens.into_iter().collect());
+                    let Some(level) = outer.pop() else {
+                        return Err("unbalanced groups".to_owned());
+                    };
+                    let content = std::mem::replace(&mut tokens, level.tokens);
+                    let mut group = Group::new(level.delimiter, content.into_iter().collect());
                     group.set_span(level.span);
                     group.into()
                 }
             };
-            levels
-                .last_mut()
-                .ok_or("unbalanced groups")?
-                .tokens
-                .push(token);
+            tokens.push(token);
         }
-        match levels.pop() {
-            Some(top) if levels.is_empty() => Ok(top.tokens.into_iter().collect()),
-            _ => Err("unbalanced groups".to_owned()),
+        if !outer.is_empty() {
+            return Err("unbalanced groups".to_owned());
         }
+        Ok(tokens.into_iter().collect())
     }
 
     fn span(&self, spec: SpanSpec) -> Span {
