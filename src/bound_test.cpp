@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "analysis_test_support.h"
 #include "lexer/lexer.h"
 #include "syntax/parser.h"
 
@@ -40,13 +41,9 @@ TEST(HasBound, RecognisesBareAndMarkerPathsOnly) {
       {.input = "trait T {}", .send = false, .sync = false},
   };
   for (const SupertraitCase& c : cases) {
-    TokenStream tokens = lex(c.input).tokens;
-    auto item = parse_all(tokens, Span::call_site(), [](ParseStream& s) { return parse_item_trait(s); });
-    if (!item.ok()) {
-      ADD_FAILURE() << "parse failed: " << c.input << ": " << item.error().message;
-      continue;
-    }
-    const Node* supertraits = item->child(NodeKind::Bounds);
+    auto parsed = analysis_test::parse_snippet(c.input, [](ParseStream& s) { return parse_item_trait(s); });
+    if (!parsed) continue;
+    const Node* supertraits = parsed->node.child(NodeKind::Bounds);
     EXPECT_EQ(has_bound(supertraits, InferredBound::Send), c.send) << c.input;
     EXPECT_EQ(has_bound(supertraits, InferredBound::Sync), c.sync) << c.input;
   }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis_test_support.h"
 #include "lexer/lexer.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
@@ -15,25 +16,11 @@
 namespace pinfut::lifetime_test {
 namespace {
 
-struct Parsed {
-  TokenStream input;
-  Node node;
-};
-
-template <class Parse>
-std::optional<Parsed> parse_snippet(std::string_view source, Parse parse) {
-  LexedSource lexed = lex(source);
-  if (lexed.error) {
-    ADD_FAILURE() << "lex failed: " << source << ": " << lexed.error->message;
-    return std::nullopt;
-  }
-  auto result = parse_all(lexed.tokens, Span::call_site(), parse);
-  if (!result.ok()) {
-    ADD_FAILURE() << "parse failed: " << source << ": " << result.error().message;
-    return std::nullopt;
-  }
-  return Parsed{std::move(lexed.tokens), std::move(result).value()};
-}
+using analysis_test::flat;
+using analysis_test::ident_spans;
+using analysis_test::Parsed;
+using analysis_test::parse_snippet;
+using analysis_test::punct_spans;
 
 std::optional<Parsed> parse_type_snippet(std::string_view source) {
   return parse_snippet(source, [](ParseStream& s) { return parse_type(s); });
@@ -67,35 +54,6 @@ std::string render(std::string_view source) { return render(lex(source).tokens);
 std::string render_all(const std::vector<Node>& lifetimes) {
   std::string out;
   for (const Node& l : lifetimes) out += (out.empty() ? "" : " ") + render(l);
-  return out;
-}
-
-void flatten(const TokenStream& tokens, std::vector<const TokenTree*>& out) {
-  for (const TokenTree& t : tokens) {
-    out.push_back(&t);
-    if (t.is_group()) flatten(t.stream, out);
-  }
-}
-
-std::vector<const TokenTree*> flat(const TokenStream& tokens) {
-  std::vector<const TokenTree*> out;
-  flatten(tokens, out);
-  return out;
-}
-
-std::vector<Span> punct_spans(const TokenStream& tokens, char ch) {
-  std::vector<Span> out;
-  for (const TokenTree* t : flat(tokens)) {
-    if (t->is_punct(ch)) out.push_back(t->span);
-  }
-  return out;
-}
-
-std::vector<Span> ident_spans(const TokenStream& tokens, std::string_view name) {
-  std::vector<Span> out;
-  for (const TokenTree* t : flat(tokens)) {
-    if (t->is_ident(name)) out.push_back(t->span);
-  }
   return out;
 }
 
@@ -150,14 +108,25 @@ TEST(CollectLifetimes, OneCollectorNamesAcrossReceiverAndParameters) {
   expect_lifetime_at(collector.elided[3], placeholders.at(1), "Foo<'_>");
 }
 
+struct CollectCase {
+  std::string_view input;
+  std::string_view expected;
+  size_t elided;
+  std::string_view explicit_lifetimes;
+};
+
+// Walks `node` with a fresh collector: the tree as rewritten, how many
+// lifetimes were named and which explicit ones were seen.
+void expect_collects(Node& node, const CollectCase& c) {
+  CollectLifetimes collector;
+  collector.visit(node);
+  EXPECT_EQ(render(node), render(c.expected)) << c.input;
+  EXPECT_EQ(collector.elided.size(), c.elided) << c.input;
+  EXPECT_EQ(render_all(collector.explicit_lifetimes), c.explicit_lifetimes) << c.input;
+}
+
 TEST(CollectLifetimes, TypesWalkedWithAFreshCollector) {
-  struct Case {
-    std::string_view input;
-    std::string_view expected;
-    size_t elided;
-    std::string_view explicit_lifetimes;
-  };
-  const Case cases[] = {
+  const CollectCase cases[] = {
       {.input = "&&T", .expected = "&'life0 &'life1 T", .elided = 2, .explicit_lifetimes = ""},
       {.input = "&'static str", .expected = "&'static str", .elided = 0, .explicit_lifetimes = "'static"},
       {.input = "Box<dyn Trait + '_>", .expected = "Box<dyn Trait + '_>", .elided = 0, .explicit_lifetimes = ""},
@@ -184,14 +153,9 @@ TEST(CollectLifetimes, TypesWalkedWithAFreshCollector) {
        .elided = 1,
        .explicit_lifetimes = "'a 'a 'static"},
   };
-  for (const Case& c : cases) {
+  for (const CollectCase& c : cases) {
     auto parsed = parse_type_snippet(c.input);
-    if (!parsed) continue;
-    CollectLifetimes collector;
-    collector.visit(parsed->node);
-    EXPECT_EQ(render(parsed->node), render(c.expected)) << c.input;
-    EXPECT_EQ(collector.elided.size(), c.elided) << c.input;
-    EXPECT_EQ(render_all(collector.explicit_lifetimes), c.explicit_lifetimes) << c.input;
+    if (parsed) expect_collects(parsed->node, c);
   }
 }
 
@@ -209,13 +173,7 @@ TEST(CollectLifetimes, NestedReferencesNameOuterFirstAtTheirOwnAmpersand) {
 }
 
 TEST(CollectLifetimes, ReceiverForms) {
-  struct Case {
-    std::string_view input;
-    std::string_view expected;
-    size_t elided;
-    std::string_view explicit_lifetimes;
-  };
-  const Case cases[] = {
+  const CollectCase cases[] = {
       {.input = "self", .expected = "self", .elided = 0, .explicit_lifetimes = ""},
       {.input = "mut self", .expected = "mut self", .elided = 0, .explicit_lifetimes = ""},
       {.input = "&self", .expected = "&'life0 self", .elided = 1, .explicit_lifetimes = ""},
@@ -227,18 +185,14 @@ TEST(CollectLifetimes, ReceiverForms) {
       {.input = "self: &'a Self", .expected = "self: &'a Self", .elided = 0, .explicit_lifetimes = "'a"},
       {.input = "self: Box<Self>", .expected = "self: Box<Self>", .elided = 0, .explicit_lifetimes = ""},
   };
-  for (const Case& c : cases) {
+  for (const CollectCase& c : cases) {
     std::string source = "fn f(" + std::string(c.input) + ")";
     auto parsed = parse_snippet(source, [](ParseStream& s) { return parse_signature(s); });
     if (!parsed) continue;
     std::vector<Node*> params = fn_params(parsed->node);
     ASSERT_EQ(params.size(), 1u) << c.input;
     ASSERT_TRUE(params[0]->is(NodeKind::Receiver)) << c.input;
-    CollectLifetimes collector;
-    collector.visit(*params[0]);
-    EXPECT_EQ(render(*params[0]), render(c.expected)) << c.input;
-    EXPECT_EQ(collector.elided.size(), c.elided) << c.input;
-    EXPECT_EQ(render_all(collector.explicit_lifetimes), c.explicit_lifetimes) << c.input;
+    expect_collects(*params[0], c);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis_test_support.h"
 #include "lexer/lexer.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
@@ -15,49 +16,8 @@
 namespace pinfut::receiver_test {
 namespace {
 
-// A snippet lexed and parsed; the lexed tokens stay for span look-ups.
-struct Parsed {
-  TokenStream input;
-  Node node;
-};
-
-template <class Parse>
-std::optional<Parsed> parse_snippet(std::string_view source, Parse parse) {
-  LexedSource lexed = lex(source);
-  if (lexed.error) {
-    ADD_FAILURE() << "lex failed: " << source << ": " << lexed.error->message;
-    return std::nullopt;
-  }
-  auto result = parse_all(lexed.tokens, Span::call_site(), parse);
-  if (!result.ok()) {
-    ADD_FAILURE() << "parse failed: " << source << ": " << result.error().message;
-    return std::nullopt;
-  }
-  return Parsed{std::move(lexed.tokens), std::move(result).value()};
-}
-
-// Every token tree in depth-first source order, groups before their content.
-void flatten(const TokenStream& tokens, std::vector<const TokenTree*>& out) {
-  for (const TokenTree& t : tokens) {
-    out.push_back(&t);
-    if (t.is_group()) flatten(t.stream, out);
-  }
-}
-
-std::vector<const TokenTree*> flat(const TokenStream& tokens) {
-  std::vector<const TokenTree*> out;
-  flatten(tokens, out);
-  return out;
-}
-
-// The spans of the identifiers `name`, in source order.
-std::vector<Span> ident_spans(const TokenStream& tokens, std::string_view name) {
-  std::vector<Span> out;
-  for (const TokenTree* t : flat(tokens)) {
-    if (t->is_ident(name)) out.push_back(t->span);
-  }
-  return out;
-}
+using analysis_test::ident_spans;
+using analysis_test::parse_snippet;
 
 // Tokens, spacing and spans alike.
 bool identical(const TokenStream& a, const TokenStream& b) {

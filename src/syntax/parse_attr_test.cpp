@@ -1,10 +1,10 @@
-#include "syntax/parse_type_test_support.h"
+#include "syntax/grammar_test_support.h"
 
 namespace pinfut {
 namespace {
 
-using type_test::Case;
-using type_test::ErrorCase;
+using grammar_test::Case;
+using grammar_test::ErrorCase;
 
 Result<Node> attribute(ParseStream& s) { return parse_attribute(s); }
 Result<Node> visibility(ParseStream& s) { return parse_visibility(s); }
@@ -34,9 +34,10 @@ TEST(ParseAttr, Attributes) {
       {.input = "#[::tool::attr{ any tokens }]", .expected = "(Attribute # [:: tool :: attr {any tokens}])"},
       {.input = "#[r#async[x]]", .expected = "(Attribute # [r#async [x]])"},
   };
-  for (const Case& c : cases) type_test::expect_parses(attribute, c);
-  type_test::expect_parses(attribute_lists, {.input = "#[a] #[b] #![c]",
-                                             .expected = "(File (Attribute # [a]) (Attribute # [b]) (Attribute # ! [c]))"});
+  for (const Case& c : cases) grammar_test::expect_parses(attribute, c, dump);
+  grammar_test::expect_parses(
+      attribute_lists,
+      {.input = "#[a] #[b] #![c]", .expected = "(File (Attribute # [a]) (Attribute # [b]) (Attribute # ! [c]))"}, dump);
 }
 
 TEST(ParseAttr, AttributeErrors) {
@@ -50,7 +51,7 @@ TEST(ParseAttr, AttributeErrors) {
       {.input = "#[unsafe(a b)]", .message = "expected one of: `(`, `[`, `{`, `=`", .column = 12},
       {.input = "#(a)", .message = "expected `[`", .column = 2},
   };
-  for (const ErrorCase& c : cases) type_test::expect_error(attribute, c);
+  for (const ErrorCase& c : cases) grammar_test::expect_error(attribute, c, dump);
 }
 
 TEST(ParseAttr, Visibility) {
@@ -62,7 +63,7 @@ TEST(ParseAttr, Visibility) {
       {.input = "pub(super)", .expected = "(Visibility pub (super))"},
       {.input = "pub(in crate::a)", .expected = "(Visibility pub (in crate :: a))"},
   };
-  for (const Case& c : cases) type_test::expect_parses(visibility, c);
+  for (const Case& c : cases) grammar_test::expect_parses(visibility, c, dump);
 
   // In `struct S(pub (u8, u8))` the group is the field's type, not part of
   // the visibility.
@@ -78,8 +79,8 @@ TEST(ParseAttr, Visibility) {
       {.input = "pub (crate::A)", .expected = "(Field (Visibility pub) (crate :: A))"},
       {.input = "pub(crate) u8", .expected = "(Field (Visibility pub (crate)) u8)"},
   };
-  for (const Case& c : rest) type_test::expect_parses(visibility_then_rest, c);
-  type_test::expect_error(visibility, {.input = "pub(in 1)", .message = "expected identifier", .column = 8});
+  for (const Case& c : rest) grammar_test::expect_parses(visibility_then_rest, c, dump);
+  grammar_test::expect_error(visibility, {.input = "pub(in 1)", .message = "expected identifier", .column = 8}, dump);
 }
 
 TEST(ParseAttr, LifetimesAndMacros) {
@@ -88,8 +89,8 @@ TEST(ParseAttr, LifetimesAndMacros) {
       {.input = "'static", .expected = "(Lifetime ' static)"},
       {.input = "'_", .expected = "(Lifetime ' _)"},
   };
-  for (const Case& c : lifetimes) type_test::expect_parses(lifetime, c);
-  type_test::expect_error(lifetime, {.input = "a", .message = "expected lifetime", .column = 1});
+  for (const Case& c : lifetimes) grammar_test::expect_parses(lifetime, c, dump);
+  grammar_test::expect_error(lifetime, {.input = "a", .message = "expected lifetime", .column = 1}, dump);
 
   const Case macros[] = {
       {.input = "m!(a b)", .expected = "(Macro (Path (PathSegment m)) ! (a b))"},
@@ -99,13 +100,13 @@ TEST(ParseAttr, LifetimesAndMacros) {
       // 2015-edition crates may name a macro after a later keyword.
       {.input = "macro_rules! try {}", .expected = "(Macro (Path (PathSegment macro_rules)) ! try {})"},
   };
-  for (const Case& c : macros) type_test::expect_parses(macro, c);
+  for (const Case& c : macros) grammar_test::expect_parses(macro, c, dump);
   const ErrorCase errors[] = {
       {.input = "m", .message = "unexpected end of input, expected `!`", .column = 0},
       {.input = "m! x {}", .message = "expected one of: `(`, `[`, `{`", .column = 4},
       {.input = "macro_rules! {}", .message = "expected identifier", .column = 14},
   };
-  for (const ErrorCase& c : errors) type_test::expect_error(macro, c);
+  for (const ErrorCase& c : errors) grammar_test::expect_error(macro, c, dump);
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 namespace pinfut {
 namespace {
 
-using expr_test::Case;
-using expr_test::ErrorCase;
+using grammar_test::Case;
+using grammar_test::ErrorCase;
 
 void expect_exprs(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) expr_test::expect_parses(parse_expr, c);
+  for (const Case& c : cases) grammar_test::expect_parses(parse_expr, c, grammar_test::sketch);
 }
 
 TEST(ParseExpr, PrecedenceAndAssociativity) {
@@ -270,9 +270,9 @@ TEST(ParseExpr, InvisibleGroup) {
   tokens.push_back(TokenTree::group(Delimiter::None, inner.tokens, Span::call_site()));
   append_punct(tokens, "*", Span::call_site());
   tokens.push_back(TokenTree::ident("c", Span::call_site()));
-  Result<Node> e = expr_test::parse_whole(parse_expr, tokens);
+  Result<Node> e = grammar_test::parse_whole(parse_expr, tokens);
   ASSERT_TRUE(e.ok()) << e.error().message;
-  EXPECT_EQ(expr_test::sketch(*e), "(ExprBinary (ExprGroup « (ExprBinary a + b) ») * c)");
+  EXPECT_EQ(grammar_test::sketch(*e), "(ExprBinary (ExprGroup « (ExprBinary a + b) ») * c)");
   EXPECT_TRUE(same_tokens(print(*e), tokens));
 }
 
@@ -300,7 +300,7 @@ TEST(ParseExpr, Errors) {
            {"S { 0 }", "unexpected end of input, expected `:`", 3},
            {"[1; 2 3]", "unexpected token", 7},
        }) {
-    expr_test::expect_error(parse_expr, c);
+    grammar_test::expect_error(parse_expr, c, grammar_test::sketch);
   }
 }
 
@@ -341,7 +341,7 @@ TEST(ParseExpr, DepthLimit) {
     SCOPED_TRACE(source.substr(0, 16));
     LexedSource lexed = lex(source);
     ASSERT_FALSE(lexed.error.has_value());
-    Result<Node> e = expr_test::parse_whole(parse_expr, lexed.tokens);
+    Result<Node> e = grammar_test::parse_whole(parse_expr, lexed.tokens);
     EXPECT_FALSE(e.ok());
     if (!e.ok()) {
       EXPECT_EQ(e.error().message, "nesting is too deep");
@@ -359,7 +359,7 @@ TEST(ParseExpr, ModerateDepthAndLongChainsParse) {
        }) {
     SCOPED_TRACE(source.substr(0, 16));
     LexedSource lexed = lex(source);
-    Result<Node> e = expr_test::parse_whole(parse_expr, lexed.tokens);
+    Result<Node> e = grammar_test::parse_whole(parse_expr, lexed.tokens);
     ASSERT_TRUE(e.ok()) << e.error().message;
     EXPECT_TRUE(same_tokens(print(*e), lexed.tokens));
   }

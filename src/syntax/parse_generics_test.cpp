@@ -1,10 +1,10 @@
-#include "syntax/parse_type_test_support.h"
+#include "syntax/grammar_test_support.h"
 
 namespace pinfut {
 namespace {
 
-using type_test::Case;
-using type_test::ErrorCase;
+using grammar_test::Case;
+using grammar_test::ErrorCase;
 
 Result<Node> generics(ParseStream& s) { return parse_generics(s); }
 Result<Node> where_clause(ParseStream& s) { return parse_where_clause(s); }
@@ -36,7 +36,7 @@ TEST(ParseGenerics, Parameters) {
                    ">) (Path (PathSegment Fn (ParenthesizedArgs ( (TypeReference & (Lifetime ' a) (TypePath (Path "
                    "(PathSegment u8)))) )) (ReturnType - > (TypePath (Path (PathSegment u8))))))))) >)"},
   };
-  for (const Case& c : cases) type_test::expect_parses(generics, c);
+  for (const Case& c : cases) grammar_test::expect_parses(generics, c, dump);
 }
 
 TEST(ParseGenerics, Bounds) {
@@ -58,7 +58,7 @@ TEST(ParseGenerics, Bounds) {
       {.input = "::core::marker::Send",
        .expected = "(Bounds (TraitBound (Path : : (PathSegment core) : : (PathSegment marker) : : (PathSegment Send))))"},
   };
-  for (const Case& c : cases) type_test::expect_parses(bounds, c);
+  for (const Case& c : cases) grammar_test::expect_parses(bounds, c, dump);
 }
 
 TEST(ParseGenerics, WhereClauses) {
@@ -77,7 +77,7 @@ TEST(ParseGenerics, WhereClauses) {
                    "(PathSegment T))) as (Path (PathSegment Tr)) >) (Path : : (PathSegment X))) : (Bounds (TraitBound "
                    "(Path (PathSegment Copy))))))"},
   };
-  for (const Case& c : cases) type_test::expect_parses(where_clause, c);
+  for (const Case& c : cases) grammar_test::expect_parses(where_clause, c, dump);
 
   // The clause ends before a body, a `;` or the `=` of a type alias.
   auto clause_then_rest = [](ParseStream& s) -> Result<Node> {
@@ -95,7 +95,7 @@ TEST(ParseGenerics, WhereClauses) {
       {.input = "where T: = u8",
        .expected = "(WhereClause where (PredicateType (TypePath (Path (PathSegment T))) :) = u8)"},
   };
-  for (const Case& c : ends) type_test::expect_parses(clause_then_rest, c);
+  for (const Case& c : ends) grammar_test::expect_parses(clause_then_rest, c, dump);
 }
 
 TEST(ParseGenerics, Errors) {
@@ -107,19 +107,19 @@ TEST(ParseGenerics, Errors) {
       {.input = "<'a: Send>", .message = "expected one of: `,`, `>`", .column = 6},
       {.input = "<T: 1>", .message = "expected one of: `,`, `>`", .column = 5},
   };
-  for (const ErrorCase& c : cases) type_test::expect_error(generics, c);
+  for (const ErrorCase& c : cases) grammar_test::expect_error(generics, c, dump);
   const ErrorCase clause_errors[] = {
       {.input = "where T", .message = "unexpected end of input, expected `:`", .column = 0},
       {.input = "where 'a", .message = "unexpected end of input, expected `:`", .column = 0},
   };
-  for (const ErrorCase& c : clause_errors) type_test::expect_error(where_clause, c);
+  for (const ErrorCase& c : clause_errors) grammar_test::expect_error(where_clause, c, dump);
   const ErrorCase bound_errors[] = {
       {.input = "1", .message = "expected trait or lifetime", .column = 1},
       {.input = "(A + B)", .message = "unexpected token", .column = 4},
       {.input = "use<'a", .message = "unexpected end of input, expected one of: `,`, `>`", .column = 0},
       {.input = "use<1>", .message = "expected lifetime or identifier", .column = 5},
   };
-  for (const ErrorCase& c : bound_errors) type_test::expect_error(bounds, c);
+  for (const ErrorCase& c : bound_errors) grammar_test::expect_error(bounds, c, dump);
 }
 
 }  // namespace

@@ -5,10 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lexer/lexer.h"
-#include "syntax/dump.h"
-#include "syntax/parser.h"
-#include "syntax/print.h"
+#include "syntax/grammar_test_support.h"
 
 namespace pinfut {
 namespace {
@@ -69,37 +66,12 @@ std::string shape(const Node& node) {
   return out;
 }
 
-using Parser = Result<Node> (*)(ParseStream&);
-
-struct Parsed {
-  LexedSource lexed;
-  Result<Node> node = Error{};
-};
-
-Parsed parse_text(std::string_view text, Parser parser) {
-  Parsed p{lex(text)};
-  EXPECT_FALSE(p.lexed.error) << text;
-  p.node = parse_all(p.lexed.tokens, Span::call_site(), parser);
-  return p;
-}
-
-struct ShapeCase {
-  const char* input;
-  const char* expected;
-};
+using grammar_test::Case;
 
 // Parses each case, compares the shape and checks that printing gives the
 // input back token for token.
-void check_shapes(Parser parser, std::initializer_list<ShapeCase> cases) {
-  for (const ShapeCase& c : cases) {
-    Parsed p = parse_text(c.input, parser);
-    if (!p.node.ok()) {
-      ADD_FAILURE() << c.input << "\n  error: " << p.node.error().message;
-      continue;
-    }
-    EXPECT_EQ(shape(*p.node), c.expected) << c.input;
-    EXPECT_TRUE(same_tokens(print(*p.node), p.lexed.tokens)) << c.input << "\n  printed: " << to_string(print(*p.node));
-  }
+void check_shapes(grammar_test::ParseFn parse, std::initializer_list<Case> cases) {
+  for (const Case& c : cases) grammar_test::expect_parses(parse, c, shape);
 }
 
 TEST(ParseItem, EveryItemKind) {
@@ -288,54 +260,43 @@ TEST(ParseFile, InnerAttributesThenItems) {
 }
 
 struct ErrorCase {
-  Parser parser;
-  const char* input;
-  const char* message;
-  // 1-based column of the token the error points at; 0 for the end of input.
-  uint32_t column;
+  grammar_test::ParseFn parser;
+  grammar_test::ErrorCase expected;
 };
 
 TEST(ParseItem, ErrorsPointAtTheOffendingToken) {
   const ErrorCase cases[] = {
-      {parse_item_trait, "pub struct S;", "expected `trait`", 5},
-      {parse_item_trait, "unsafe impl T for S {}", "expected `trait`", 8},
-      {parse_item_impl, "impl !Tr S {}", "expected `for`", 10},
-      {parse_item_impl, "impl Tr for S ;", "expected `{`", 15},
-      {parse_item_impl, "trait T {}", "expected `impl`", 1},
-      {parse_item, "let x = 1;", "expected item", 1},
-      {parse_item, "pub x;", "expected item", 5},
-      {parse_item, "async const fn f() {}", "expected `fn`", 7},
-      {parse_item, "struct S { a: u8 b: u8 }", "expected `,`", 18},
-      {parse_item, "enum E { A B }", "expected `,`", 12},
-      {parse_item, "struct S<T> = T;", "expected `{`, `(` or `;`", 13},
-      {parse_item, "extern crate;", "expected identifier", 13},
-      {parse_item, "use;", "expected a use tree", 4},
-      {parse_item, "fn f() -> u8", "unexpected end of input, expected `;`", 0},
-      {parse_item, "m!()", "unexpected end of input, expected `;`", 0},
-      {parse_item, "fn f(&self, x u8) {}", "expected `:`", 15},
-      {parse_impl_item, "pub m!();", "expected impl item", 5},
-      {parse_trait_item, "struct S;", "expected trait item", 1},
+      {parse_item_trait, {"pub struct S;", "expected `trait`", 5}},
+      {parse_item_trait, {"unsafe impl T for S {}", "expected `trait`", 8}},
+      {parse_item_impl, {"impl !Tr S {}", "expected `for`", 10}},
+      {parse_item_impl, {"impl Tr for S ;", "expected `{`", 15}},
+      {parse_item_impl, {"trait T {}", "expected `impl`", 1}},
+      {parse_item, {"let x = 1;", "expected item", 1}},
+      {parse_item, {"pub x;", "expected item", 5}},
+      {parse_item, {"async const fn f() {}", "expected `fn`", 7}},
+      {parse_item, {"struct S { a: u8 b: u8 }", "expected `,`", 18}},
+      {parse_item, {"enum E { A B }", "expected `,`", 12}},
+      {parse_item, {"struct S<T> = T;", "expected `{`, `(` or `;`", 13}},
+      {parse_item, {"extern crate;", "expected identifier", 13}},
+      {parse_item, {"use;", "expected a use tree", 4}},
+      {parse_item, {"fn f() -> u8", "unexpected end of input, expected `;`", 0}},
+      {parse_item, {"m!()", "unexpected end of input, expected `;`", 0}},
+      {parse_item, {"fn f(&self, x u8) {}", "expected `:`", 15}},
+      {parse_impl_item, {"pub m!();", "expected impl item", 5}},
+      {parse_trait_item, {"struct S;", "expected trait item", 1}},
   };
-  for (const ErrorCase& c : cases) {
-    Parsed p = parse_text(c.input, c.parser);
-    if (p.node.ok()) {
-      ADD_FAILURE() << c.input << " parsed as " << dump(*p.node);
-      continue;
-    }
-    EXPECT_EQ(p.node.error().message, c.message) << c.input;
-    Span at = p.node.error().start;
-    uint32_t column = at.location() == Span::Location::Input ? p.lexed.ranges[at.first()].begin.column : 0;
-    EXPECT_EQ(column, c.column) << c.input;
-  }
+  for (const ErrorCase& c : cases) grammar_test::expect_error(c.parser, c.expected, shape);
 }
 
 TEST(ParseItem, DeepNestingIsAnErrorNotACrash) {
   std::string text;
   for (int i = 0; i < 1000; ++i) text += "mod m { ";
   text += std::string(1000, '}');
-  Parsed p = parse_text(text, parse_item);
-  ASSERT_FALSE(p.node.ok());
-  EXPECT_EQ(p.node.error().message, "nesting is too deep");
+  LexedSource lexed = lex(text);
+  EXPECT_FALSE(lexed.error);
+  Result<Node> node = grammar_test::parse_whole(parse_item, lexed.tokens);
+  ASSERT_FALSE(node.ok());
+  EXPECT_EQ(node.error().message, "nesting is too deep");
 }
 
 }  // namespace

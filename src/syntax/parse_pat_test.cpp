@@ -1,10 +1,10 @@
-#include "syntax/parse_type_test_support.h"
+#include "syntax/grammar_test_support.h"
 
 namespace pinfut {
 namespace {
 
-using type_test::Case;
-using type_test::ErrorCase;
+using grammar_test::Case;
+using grammar_test::ErrorCase;
 
 Result<Node> pat(ParseStream& s) { return parse_pat(s); }
 
@@ -55,7 +55,7 @@ TEST(ParsePat, EveryForm) {
       {.input = "box x", .expected = "(PatVerbatim box x)"},
       {.input = "const { 1 }", .expected = "(PatConst const (Block { (StmtExpr (ExprLit 1)) }))"},
   };
-  for (const Case& c : cases) type_test::expect_parses(pat, c);
+  for (const Case& c : cases) grammar_test::expect_parses(pat, c, dump);
 }
 
 // A lone identifier binds a name, whatever it is called; only a following
@@ -72,7 +72,7 @@ TEST(ParsePat, IdentifierOrPath) {
        .expected = "(PatRange (PatPath (Path (PathSegment MIN))) . . = (PatPath (Path (PathSegment MAX))))"},
       {.input = "self", .expected = "(PatIdent self)"},
   };
-  for (const Case& c : cases) type_test::expect_parses(pat, c);
+  for (const Case& c : cases) grammar_test::expect_parses(pat, c, dump);
 }
 
 TEST(ParsePat, Ranges) {
@@ -90,7 +90,7 @@ TEST(ParsePat, Ranges) {
       {.input = "(1..=2 | 5..)",
        .expected = "(PatParen ( (PatOr (PatRange (ExprLit 1) . . = (ExprLit 2)) | (PatRange (ExprLit 5) . .)) ))"},
   };
-  for (const Case& c : cases) type_test::expect_parses(pat, c);
+  for (const Case& c : cases) grammar_test::expect_parses(pat, c, dump);
 }
 
 TEST(ParsePat, Alternatives) {
@@ -101,14 +101,14 @@ TEST(ParsePat, Alternatives) {
       {.input = "Some(A | B)",
        .expected = "(PatTupleStruct (Path (PathSegment Some)) (PatTuple ( (PatOr (PatIdent A) | (PatIdent B)) )))"},
   };
-  for (const Case& c : cases) type_test::expect_parses(pat, c);
+  for (const Case& c : cases) grammar_test::expect_parses(pat, c, dump);
   // Closure and function parameters take no top-level `|`: the closing bar
   // of `|x| x` must stay for the closure.
   const Case no_alt[] = {
       {.input = "x| x", .expected = "(StmtExpr (PatIdent x) | x)"},
       {.input = "(a | b)| 1", .expected = "(StmtExpr (PatParen ( (PatOr (PatIdent a) | (PatIdent b)) )) | 1)"},
   };
-  for (const Case& c : no_alt) type_test::expect_parses(pat_no_alt_then_rest, c);
+  for (const Case& c : no_alt) grammar_test::expect_parses(pat_no_alt_then_rest, c, dump);
 }
 
 TEST(ParsePat, Errors) {
@@ -128,7 +128,7 @@ TEST(ParsePat, Errors) {
       {.input = "(a b)", .message = "expected `,`", .column = 4},
       {.input = "<T>", .message = "unexpected end of input, expected `::`", .column = 0},
   };
-  for (const ErrorCase& c : cases) type_test::expect_error(pat, c);
+  for (const ErrorCase& c : cases) grammar_test::expect_error(pat, c, dump);
 }
 
 TEST(ParsePat, InvisibleGroupsFromMacroFragments) {

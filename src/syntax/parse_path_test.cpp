@@ -1,10 +1,10 @@
-#include "syntax/parse_type_test_support.h"
+#include "syntax/grammar_test_support.h"
 
 namespace pinfut {
 namespace {
 
-using type_test::Case;
-using type_test::ErrorCase;
+using grammar_test::Case;
+using grammar_test::ErrorCase;
 
 // Leaves what follows the path as plain leaves, to show where it stopped.
 template <PathStyle style>
@@ -37,7 +37,7 @@ TEST(ParsePath, ExpressionStyleTakesArgumentsOnlyAfterTurbofish) {
       {.input = "super::super::x",
        .expected = "(ExprPath (Path (PathSegment super) : : (PathSegment super) : : (PathSegment x)))"},
   };
-  for (const Case& c : cases) type_test::expect_parses(path_then_rest<PathStyle::Expression>, c);
+  for (const Case& c : cases) grammar_test::expect_parses(path_then_rest<PathStyle::Expression>, c, dump);
 }
 
 TEST(ParsePath, TypeAndModStyles) {
@@ -47,11 +47,11 @@ TEST(ParsePath, TypeAndModStyles) {
       {.input = "A<u8>::B", .expected = "(ExprPath (Path (PathSegment A (AngleBracketedArgs < (GenericArgument "
                                         "(TypePath (Path (PathSegment u8)))) >)) : : (PathSegment B)))"},
   };
-  for (const Case& c : type_style) type_test::expect_parses(path_then_rest<PathStyle::Type>, c);
+  for (const Case& c : type_style) grammar_test::expect_parses(path_then_rest<PathStyle::Type>, c, dump);
   const Case mod_style[] = {
       {.input = "a::b<c>", .expected = "(ExprPath (Path (PathSegment a) : : (PathSegment b)) < c >)"},
   };
-  for (const Case& c : mod_style) type_test::expect_parses(path_then_rest<PathStyle::Mod>, c);
+  for (const Case& c : mod_style) grammar_test::expect_parses(path_then_rest<PathStyle::Mod>, c, dump);
 }
 
 TEST(ParsePath, Errors) {
@@ -64,7 +64,7 @@ TEST(ParsePath, Errors) {
       {.input = "_", .message = "expected identifier", .column = 1},
       {.input = "a::while", .message = "expected identifier", .column = 4},
   };
-  for (const ErrorCase& c : cases) type_test::expect_error(path_then_rest<PathStyle::Expression>, c);
+  for (const ErrorCase& c : cases) grammar_test::expect_error(path_then_rest<PathStyle::Expression>, c, dump);
 }
 
 }  // namespace

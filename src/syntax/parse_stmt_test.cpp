@@ -7,11 +7,11 @@
 namespace pinfut {
 namespace {
 
-using expr_test::Case;
-using expr_test::ErrorCase;
+using grammar_test::Case;
+using grammar_test::ErrorCase;
 
 void expect_blocks(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) expr_test::expect_parses(parse_block, c);
+  for (const Case& c : cases) grammar_test::expect_parses(parse_block, c, grammar_test::sketch);
 }
 
 // At statement start a block-like expression ends the statement unless `.`
@@ -135,7 +135,7 @@ TEST(ParseStmt, Errors) {
            {"{ x; #![a] }", "expected expression", 6},
            {"x", "expected `{`", 1},
        }) {
-    expr_test::expect_error(parse_block, c);
+    grammar_test::expect_error(parse_block, c, grammar_test::sketch);
   }
 }
 
@@ -147,7 +147,7 @@ TEST(ParseStmt, ManyStatements) {
   source += " }";
   LexedSource lexed = lex(source);
   ASSERT_FALSE(lexed.error.has_value());
-  Result<Node> block = expr_test::parse_whole(parse_block, lexed.tokens);
+  Result<Node> block = grammar_test::parse_whole(parse_block, lexed.tokens);
   ASSERT_TRUE(block.ok()) << block.error().message;
   EXPECT_EQ(block->children.size(), kN / 2 * 3);
   EXPECT_TRUE(same_tokens(print(*block), lexed.tokens));

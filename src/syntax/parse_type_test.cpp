@@ -1,12 +1,12 @@
 #include <string>
 
-#include "syntax/parse_type_test_support.h"
+#include "syntax/grammar_test_support.h"
 
 namespace pinfut {
 namespace {
 
-using type_test::Case;
-using type_test::ErrorCase;
+using grammar_test::Case;
+using grammar_test::ErrorCase;
 
 Result<Node> type_plus(ParseStream& s) { return parse_type(s); }
 Result<Node> type_no_plus(ParseStream& s) { return parse_type(s, false); }
@@ -51,7 +51,7 @@ TEST(ParseType, EveryForm) {
       {.input = "mac!(x)", .expected = "(TypeMacro (Macro (Path (PathSegment mac)) ! (x)))"},
       {.input = "a::mac![x]", .expected = "(TypeMacro (Macro (Path (PathSegment a) : : (PathSegment mac)) ! [x]))"},
   };
-  for (const Case& c : cases) type_test::expect_parses(type_plus, c);
+  for (const Case& c : cases) grammar_test::expect_parses(type_plus, c, dump);
 }
 
 // Places where the same tokens could be read two ways.
@@ -100,7 +100,7 @@ TEST(ParseType, AmbiguousPlaces) {
        .expected = "(TypeTraitObject (Bounds (TraitBound ( (Path (PathSegment Tr)) )) + (TraitBound (Path (PathSegment "
                    "Send)))))"},
   };
-  for (const Case& c : cases) type_test::expect_parses(type_plus, c);
+  for (const Case& c : cases) grammar_test::expect_parses(type_plus, c, dump);
 }
 
 TEST(ParseType, GenericArguments) {
@@ -132,7 +132,7 @@ TEST(ParseType, GenericArguments) {
        .expected = "(TypePath (Path (PathSegment a) : : (PathSegment B (AngleBracketedArgs < (GenericArgument (TypePath "
                    "(Path (PathSegment T)))) >)) : : (PathSegment C)))"},
   };
-  for (const Case& c : cases) type_test::expect_parses(type_plus, c);
+  for (const Case& c : cases) grammar_test::expect_parses(type_plus, c, dump);
 }
 
 // Array lengths and block arguments are expressions, read by the expression
@@ -144,7 +144,7 @@ TEST(ParseType, ExpressionsInTypes) {
        .expected = "(TypePath (Path (PathSegment A (AngleBracketedArgs < (GenericArgument (Block { (StmtExpr (ExprPath "
                    "(Path (PathSegment N)))) })) >))))"},
   };
-  for (const Case& c : cases) type_test::expect_parses(type_plus, c);
+  for (const Case& c : cases) grammar_test::expect_parses(type_plus, c, dump);
 }
 
 TEST(ParseType, NoPlusWhereTheGrammarForbidsIt) {
@@ -153,14 +153,14 @@ TEST(ParseType, NoPlusWhereTheGrammarForbidsIt) {
       {.input = "impl A", .expected = "(TypeImplTrait impl (Bounds (TraitBound (Path (PathSegment A)))))"},
       {.input = "&dyn A", .expected = "(TypeReference & (TypeTraitObject dyn (Bounds (TraitBound (Path (PathSegment A))))))"},
   };
-  for (const Case& c : cases) type_test::expect_parses(type_no_plus, c);
+  for (const Case& c : cases) grammar_test::expect_parses(type_no_plus, c, dump);
   const ErrorCase errors[] = {
       {.input = "dyn A + B", .message = "unexpected token", .column = 7},
       {.input = "Trait + Send", .message = "unexpected token", .column = 7},
   };
-  for (const ErrorCase& c : errors) type_test::expect_error(type_no_plus, c);
+  for (const ErrorCase& c : errors) grammar_test::expect_error(type_no_plus, c, dump);
   // `&` forbids it even where the outer type allows it.
-  type_test::expect_error(type_plus, {.input = "&dyn A + B", .message = "unexpected token", .column = 8});
+  grammar_test::expect_error(type_plus, {.input = "&dyn A + B", .message = "unexpected token", .column = 8}, dump);
 }
 
 // A type stops where the grammar around it takes over: the `>` of `>=` or
@@ -184,7 +184,7 @@ TEST(ParseType, StopsInsideJoinedOperators) {
       {.input = "u32 <= x", .expected = "(StmtExpr (TypePath (Path (PathSegment u32))) < = x)"},
       {.input = "u8 != x", .expected = "(StmtExpr (TypePath (Path (PathSegment u8))) ! = x)"},
   };
-  for (const Case& c : cases) type_test::expect_parses(type_then_rest, c);
+  for (const Case& c : cases) grammar_test::expect_parses(type_then_rest, c, dump);
 }
 
 TEST(ParseType, Errors) {
@@ -206,7 +206,7 @@ TEST(ParseType, Errors) {
       {.input = "mac!", .message = "unexpected end of input, expected one of: `(`, `[`, `{`", .column = 0},
       {.input = "Tr<a::B = u8>", .message = "expected one of: `,`, `>`", .column = 9},
   };
-  for (const ErrorCase& c : cases) type_test::expect_error(type_plus, c);
+  for (const ErrorCase& c : cases) grammar_test::expect_error(type_plus, c, dump);
 }
 
 TEST(ParseType, InvisibleGroupsFromMacroFragments) {
