@@ -917,14 +917,15 @@ enum Record<'a> {
 /// they do not accept.
 fn decode_output<'a>(buffer: &'a [u8], inputs: &impl Inputs) -> Result<Vec<Record<'a>>, String> {
     let mut reader = Reader { buffer, pos: 0 };
-    let mut records = Vec::new();
+    // Records take ten bytes or so; one allocation for most outputs.
+    let mut records = Vec::with_capacity(buffer.len() / 8);
     let mut depth = 0usize;
     while reader.pos < buffer.len() {
         let at = reader.pos;
-        let record = reader
-            .record(inputs, &mut depth)
-            .map_err(|problem| format!("bad output record at byte {at}: {problem}"))?;
-        records.push(record);
+        match reader.record(inputs, &mut depth) {
+            Ok(record) => records.push(record),
+            Err(problem) => return Err(format!("bad output record at byte {at}: {problem}")),
+        }
     }
     if depth != 0 {
         return Err("bad output: a group is not closed".to_owned());

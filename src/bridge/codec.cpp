@@ -87,44 +87,62 @@ Result<TokenStream> decode_input(std::span<const uint8_t> buffer, uint32_t& next
     auto tag = static_cast<Tag>(in.u8());
     if (tag != Tag::Close && next_span == kNoOrigin) return malformed(offset, "too many tokens");
     uint32_t index = next_span;
-    TokenTree token;
     switch (tag) {
       case Tag::Ident: {
         uint8_t raw = in.u8();
         std::string_view text = in.bytes(in.u32());
-        if (!in.failed() && raw > 1) return malformed(offset, "identifier raw flag out of range");
-        token = TokenTree::ident(text, Span::input(index), raw == 1);
+        if (in.failed()) return malformed(offset, "truncated record");
+        if (raw > 1) return malformed(offset, "identifier raw flag out of range");
+        TokenTree& token = open.back().tokens.emplace_back();
+        token.kind = TokenKind::Ident;
+        token.raw = raw == 1;
+        token.text = text;
+        token.span = Span::input(index);
+        token.origin = index;
         break;
       }
       case Tag::Punct: {
         uint8_t ch = in.u8();
         uint8_t spacing = in.u8();
-        if (!in.failed() && !is_punct_char(ch)) return malformed(offset, "not a punctuation character");
-        if (!in.failed() && spacing > 1) return malformed(offset, "spacing out of range");
-        token = TokenTree::punct_char(static_cast<char>(ch), spacing == 1 ? Spacing::Joint : Spacing::Alone,
-                                      Span::input(index));
+        if (in.failed()) return malformed(offset, "truncated record");
+        if (!is_punct_char(ch)) return malformed(offset, "not a punctuation character");
+        if (spacing > 1) return malformed(offset, "spacing out of range");
+        TokenTree& token = open.back().tokens.emplace_back();
+        token.punct = static_cast<char>(ch);
+        token.spacing = spacing == 1 ? Spacing::Joint : Spacing::Alone;
+        token.span = Span::input(index);
+        token.origin = index;
         break;
       }
-      case Tag::Literal:
-        token = TokenTree::literal(in.bytes(in.u32()), Span::input(index));
+      case Tag::Literal: {
+        std::string_view text = in.bytes(in.u32());
+        if (in.failed()) return malformed(offset, "truncated record");
+        TokenTree& token = open.back().tokens.emplace_back();
+        token.kind = TokenKind::Literal;
+        token.text = text;
+        token.span = Span::input(index);
+        token.origin = index;
         break;
+      }
       case Tag::Open: {
         uint8_t delimiter = in.u8();
-        if (in.failed()) break;
+        if (in.failed()) return malformed(offset, "truncated record");
         if (delimiter > 3) return malformed(offset, "delimiter out of range");
         // Same order as the ABI's delimiter codes.
         static constexpr Delimiter kDelimiters[] = {Delimiter::Parenthesis, Delimiter::Brace,
                                                    Delimiter::Bracket, Delimiter::None};
         open.push_back(OpenGroup{{}, kDelimiters[delimiter], index});
-        ++next_span;
-        continue;
+        break;
       }
       case Tag::Close: {
         if (open.size() == 1) return malformed(offset, "close without a matching open");
         OpenGroup group = std::move(open.back());
         open.pop_back();
-        open.back().tokens.push_back(
-            TokenTree::group(group.delimiter, std::move(group.tokens), Span::input(group.span)));
+        TokenTree& token = open.back().tokens.emplace_back();
+        token.kind = TokenKind::Group;
+        token.delimiter = group.delimiter;
+        token.stream = std::move(group.tokens);
+        token.span = Span::input(group.span);
         continue;
       }
       case Tag::Input:
@@ -132,9 +150,6 @@ Result<TokenStream> decode_input(std::span<const uint8_t> buffer, uint32_t& next
       default:
         return malformed(offset, "unknown record tag " + std::to_string(static_cast<unsigned>(tag)));
     }
-    if (in.failed()) return malformed(offset, "truncated record");
-    token.origin = index;
-    open.back().tokens.push_back(std::move(token));
     ++next_span;
   }
   if (in.failed()) return malformed(in.pos(), "truncated record");
