@@ -137,7 +137,7 @@ class Reader {
       ++pos_;
       Value value;
       if (!read_value(value, depth + 1)) return false;
-      members.emplace_back(std::move(key), std::move(value));
+      members.push_back(Member{std::move(key), std::move(value)});
       skip_space();
       if (pos_ < text_.size() && text_[pos_] == ',') {
         ++pos_;

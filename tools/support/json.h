@@ -14,10 +14,12 @@
 namespace pinfut::tools::json {
 
 struct Value;
+struct Member;
 using Array = std::vector<Value>;
 // Members in document order; a repeated key keeps every occurrence and
-// `Value::get` finds the first.
-using Object = std::vector<std::pair<std::string, Value>>;
+// `Value::get` finds the first. (A vector may name an incomplete element
+// type, a pair may not: clang refuses `std::pair<std::string, Value>` here.)
+using Object = std::vector<Member>;
 
 struct Null {};
 struct Number {
@@ -35,6 +37,11 @@ struct Value {
   const Value* get(std::string_view key) const;
   // The string member named `key`, or an empty string.
   std::string_view get_string(std::string_view key) const;
+};
+
+struct Member {
+  std::string key;
+  Value value;
 };
 
 struct ParseError {
