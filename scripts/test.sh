@@ -112,6 +112,8 @@ for file in cache disk memory store; do
   grep -q "^// src/$file.rs:[0-9]*\$" <<<"$expanded" || die "cargo pinfut-expand: nothing from src/$file.rs of examples/kv-store"
 done
 
+step "stress crate, sanitizers and fuzz smoke"; (cd tests/stress && "${integration[@]}" test); scripts/sanitize.sh
+
 step "user crates of edition 2018, 2021 and 2024"
 (cd tests/editions && cargo test --workspace)
 
