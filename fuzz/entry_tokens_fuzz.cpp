@@ -6,7 +6,8 @@
 // layer sends them and straight into the entry; both must agree, and the
 // output must be one the bridge can hand to the compiler.
 //
-// The bytes are a program: each step takes an opcode byte and operands.
+// The bytes are a program: the first byte picks an item head (or none) to
+// wrap the tokens in, then each step takes an opcode byte and an operand.
 // A first byte of 0xFF instead hands the rest to the ABI as raw buffers,
 // which must be refused cleanly when malformed.
 #include <cstddef>
@@ -44,7 +45,14 @@ constexpr std::string_view kFragments[] = {
     "async fn f(&self)", "trait T", "impl T for S", "-> u8", "{ self }", "#[must_use]", "where Self: Sized",
     "<'a, T: Send>", "mut x: u8", "Self::f()", "(a, b): (u8, u8)", "impl Fn() -> u8", "&'_ mut self",
     "self: Box<Self>", "m!(self)", "macro_rules! m { () => { self } }", "async move {}", "dyn Tr + 'a",
-    "#![inner]", "unsafe extern \"C\" fn", "pub(crate)", "'static", "Box::pin(async move { __self })"};
+    "#![inner]", "unsafe extern \"C\" fn", "pub(crate)", "'static", "Box::pin(async move { __self })",
+    "async fn f(&self) -> u8 { self.x }", "async fn g(self: Box<Self>, (a, b): (u8, u8)) {}", "fn h(&self);",
+    "type A = impl Sized;", "const C: u8 = 1;", "m! { fn x() }", "async fn i<'a, T>(x: &'a T, y: &T) where T: Sync;",
+    "async unsafe fn j(mut self) -> impl Iterator<Item = &u8>;", "default async fn k(&mut self, _: u8);"};
+// Item heads that most programs are wrapped in, so that the entry gets past
+// the first tokens; the program's tokens become the body.
+constexpr std::string_view kHeads[] = {"trait T", "impl Tr for S", "unsafe impl<'a, T: Send> Tr<'a> for S<T>",
+                                       "pub trait T: Send + Sync", "#[doc = \"d\"] trait T<T>"};
 
 class Program {
  public:
@@ -99,10 +107,16 @@ class Builder {
     open_.front().stream.clear();
     on_item_ = true;
   }
-  Call finish() {
+  // `head`, when given, is lexed and the item's tokens become its body.
+  Call finish(std::string_view head) {
     while (open_.size() > 1) close();
     TokenStream item = std::move(open_.front().stream);
     if (!on_item_) std::swap(args_, item);
+    if (!head.empty()) {
+      TokenStream wrapped = lex(head).tokens;
+      wrapped.push_back(TokenTree::group(Delimiter::Brace, std::move(item), Span()));
+      item = std::move(wrapped);
+    }
     return number_like_the_bridge(std::move(args_), std::move(item));
   }
 
@@ -115,6 +129,12 @@ class Builder {
 
 Call build(Program& program) {
   Builder b;
+  uint8_t mode = program.next();
+  // One program in eight builds the whole item itself.
+  std::string_view head = mode % 8 == 0 ? std::string_view() : pick(kHeads, mode / 8);
+  // Tokens go to the arguments until an opcode switches to the item, or
+  // straight to the item.
+  if (mode & 0x80) b.switch_to_item();
   while (!program.done() && !b.full()) {
     uint8_t op = program.next();
     uint8_t arg = program.next();
@@ -168,7 +188,7 @@ Call build(Program& program) {
       }
     }
   }
-  return b.finish();
+  return b.finish(head);
 }
 
 void encode_input(const TokenStream& stream, std::vector<uint8_t>& out) {
