@@ -29,12 +29,14 @@ namespace {
 #endif
 #endif
 
-// The stack the entry is guaranteed to fit in. AddressSanitizer's red zones
-// make every frame several times larger.
+// The stack the entry is guaranteed to fit in, well inside the 8 MiB of the
+// compiler's thread: the worst inputs below need about 1.7 MiB built by g++
+// and 2.5 MiB by clang at -O2, nearly all of it the parser at its depth
+// limit. AddressSanitizer's red zones make every frame larger.
 #ifdef PINFUT_LIMITS_ASAN
 constexpr size_t kStackBound = 6 * 1024 * 1024;
 #else
-constexpr size_t kStackBound = 2 * 1024 * 1024;
+constexpr size_t kStackBound = 3 * 1024 * 1024;
 #endif
 
 // What a thread with a fixed stack left untouched: the stack is painted
