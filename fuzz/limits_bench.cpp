@@ -30,18 +30,19 @@ void run(benchmark::State& state, const std::string& source) {
     state.SkipWithError("the input does not lex");
     return;
   }
-  size_t tokens = 0;
   for (auto _ : state) {
     pinfut::TokenStream out = pinfut::pinfut({}, lexed.tokens);
     if (out.size() == 8 && out[5].is_ident("compile_error")) {
       state.SkipWithError("the input was refused");
       return;
     }
-    tokens = out.size();
     benchmark::DoNotOptimize(out);
   }
-  benchmark::DoNotOptimize(tokens);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+  // Input tokens, as the compiler hands them over (the ranges count groups
+  // too).
+  state.counters["tokens"] = benchmark::Counter(static_cast<double>(state.iterations() * lexed.ranges.size()),
+                                                benchmark::Counter::kIsRate);
   state.SetComplexityN(state.range(0));
 }
 
