@@ -311,8 +311,8 @@ def report(sections, expansion, builds, micro, typecheck, main_size):
 
 def main():
     parser = argparse.ArgumentParser(description="Runs the benchmarks and prints the table.")
-    parser.add_argument("sections", nargs="*", default=["expansion", "build", "micro", "typecheck"],
-                        choices=["expansion", "build", "micro", "typecheck"])
+    parser.add_argument("sections", nargs="*", metavar="section",
+                        help="expansion, build, micro, typecheck (default: all)")
     parser.add_argument("--runs", type=int, default=5, help="runs per expansion figure (median)")
     parser.add_argument("--build-runs", type=int, default=3, help="runs per clean-build figure (median)")
     parser.add_argument("--sizes", default="500x8,100x8,2000x8",
@@ -320,6 +320,11 @@ def main():
     parser.add_argument("--typecheck-size", default="100x8")
     args = parser.parse_args()
 
+    all_sections = ["expansion", "build", "micro", "typecheck"]
+    args.sections = args.sections or all_sections
+    unknown = set(args.sections) - set(all_sections)
+    if unknown:
+        parser.error(f"unknown sections: {sorted(unknown)}")
     sizes = [tuple(int(x) for x in s.split("x")) for s in args.sizes.split(",")]
     os.makedirs(WORK, exist_ok=True)
     setup_cargo_home()
