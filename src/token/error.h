@@ -23,7 +23,10 @@ struct Error {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  // By reference, so that a value returned up a chain of parse functions is
+  // moved once per level rather than twice.
+  Result(T&& value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(const T& value) : value_(value) {}  // NOLINT: implicit by design
   Result(Error error) : error_(std::move(error)) {}  // NOLINT: implicit by design
 
   bool ok() const { return value_.has_value(); }
