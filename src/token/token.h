@@ -63,11 +63,23 @@ struct TokenTree {
         raw(other.raw),
         delimiter(other.delimiter),
         span(other.span),
-        origin(other.origin),
-        text(other.text) {
+        origin(other.origin) {
+    // Punctuation, groups and the tokens of syntax nodes that are not leaves
+    // have no text; skipping it skips a library call per copy.
+    if (!other.text.empty()) text = other.text;
     if (!other.stream.empty()) copy_content(other.stream);
   }
-  TokenTree(TokenTree&& other) noexcept = default;
+  TokenTree(TokenTree&& other) noexcept
+      : kind(other.kind),
+        punct(other.punct),
+        spacing(other.spacing),
+        raw(other.raw),
+        delimiter(other.delimiter),
+        span(other.span),
+        origin(other.origin),
+        stream(std::move(other.stream)) {
+    if (!other.text.empty()) text = std::move(other.text);
+  }
   TokenTree& operator=(const TokenTree& other) {
     if (this != &other) *this = TokenTree(other);
     return *this;
@@ -84,7 +96,7 @@ struct TokenTree {
     delimiter = other.delimiter;
     span = other.span;
     origin = other.origin;
-    text = std::move(other.text);
+    if (!text.empty() || !other.text.empty()) text = std::move(other.text);
     stream = std::move(other.stream);
     return *this;
   }
