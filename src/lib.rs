@@ -579,9 +579,13 @@ impl InputTable {
                 }
                 TokenTree::Ident(ident) => {
                     let text = ident.to_string();
-                    let (raw, name) = match text.strip_prefix("r#") {
-                        Some(name) => (1, name),
-                        None => (0, text.as_str()),
+                    // Byte tests rather than `strip_prefix`, generic and so
+                    // unoptimised in debug builds; once per input identifier.
+                    let bytes = text.as_bytes();
+                    let (raw, name) = if bytes.len() > 2 && bytes[0] == b'r' && bytes[1] == b'#' {
+                        (1, &text[2..])
+                    } else {
+                        (0, text.as_str())
                     };
                     buffer.push(tag::IDENT);
                     buffer.push(raw);
@@ -1110,7 +1114,7 @@ impl<'a> Reader<'a> {
             }
             tag::PUNCT => {
                 let ch = char::from(self.u8()?);
-                if !PUNCT_CHARS.contains(ch) {
+                if !is_punct_char(ch) {
                     return Err(format!("{ch:?} is not a punctuation character"));
                 }
                 let joint = match self.u8()? {
@@ -1151,7 +1155,34 @@ impl<'a> Reader<'a> {
 }
 
 /// The characters `Punct::new` accepts.
-const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
+fn is_punct_char(ch: char) -> bool {
+    // A match rather than `str::contains`, whose pattern machinery costs
+    // dozens of calls per output token in an unoptimised build.
+    matches!(
+        ch,
+        '=' | '<'
+            | '>'
+            | '!'
+            | '~'
+            | '+'
+            | '-'
+            | '*'
+            | '/'
+            | '%'
+            | '^'
+            | '&'
+            | '|'
+            | '@'
+            | '.'
+            | ','
+            | ';'
+            | ':'
+            | '#'
+            | '$'
+            | '?'
+            | '\''
+    )
+}
 
 /// Whether `Ident::new` (or `Ident::new_raw` when `raw`) accepts `text`.
 /// ASCII identifiers are checked here; a non-ASCII one is accepted only when
