@@ -1,5 +1,6 @@
 #include "quote/quote.h"
 
+#include <algorithm>
 #include <cassert>
 #include <utility>
 
@@ -130,6 +131,12 @@ class TemplateReader {
 }  // namespace
 
 void quote_into(TokenStream& out, std::string_view tmpl, Span span, std::initializer_list<QuoteArg> args) {
+  // Templates average about three characters a token; growing the output
+  // once up front saves moving its tokens at every doubling. Growth stays
+  // geometric for outputs that many calls append to.
+  size_t need = out.size() + tmpl.size() / 3;
+  for (const QuoteArg& a : args) need += a.tokens.size();
+  if (need > out.capacity()) out.reserve(std::max(need, 2 * out.capacity()));
   TemplateReader(tmpl, span, args).read(out);
 }
 
