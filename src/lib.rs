@@ -920,7 +920,7 @@ enum Record<'a> {
 /// the compiler's constructors panic, or report errors of their own, on what
 /// they do not accept.
 fn decode_output<'a>(buffer: &'a [u8], inputs: &impl Inputs) -> Result<Vec<Record<'a>>, String> {
-    let mut reader = Reader { buffer, pos: 0 };
+    let mut reader = Reader::new(buffer);
     // Records take ten bytes or so; one allocation for most outputs.
     let mut records = Vec::with_capacity(buffer.len() / 8);
     let mut depth = 0usize;
@@ -1010,146 +1010,206 @@ fn mark_unchanged(records: &mut [Record<'_>], inputs: &impl Inputs) {
 }
 
 /// The output buffer's cursor. Macros run unoptimised in debug builds (cargo
-/// compiles them at `opt-level = 0`), so these run once per output token
-/// without helper calls on their success paths: plain indexing, no
-/// combinators.
+/// compiles them at `opt-level = 0`), where every `?` and combinator is a
+/// function call, and this runs once per output token: like the engine's
+/// reader, a read past the end yields zeros and records the problem, and a
+/// record is checked once, when it has been read. Only the first problem of
+/// a record is kept.
 struct Reader<'a> {
     buffer: &'a [u8],
     pos: usize,
+    problem: Option<String>,
 }
 
 impl<'a> Reader<'a> {
-    fn take(&mut self, n: usize) -> Result<&'a [u8], String> {
+    fn new(buffer: &'a [u8]) -> Self {
+        Reader {
+            buffer,
+            pos: 0,
+            problem: None,
+        }
+    }
+
+    fn fail(&mut self, problem: String) {
+        if self.problem.is_none() {
+            self.problem = Some(problem);
+        }
+    }
+
+    fn ok(&self) -> bool {
+        self.problem.is_none()
+    }
+
+    fn take(&mut self, n: usize) -> &'a [u8] {
         if self.buffer.len() - self.pos < n {
-            return Err("truncated".to_owned());
+            self.fail("truncated".to_owned());
+            self.pos = self.buffer.len();
+            return &[];
         }
         let bytes = &self.buffer[self.pos..self.pos + n];
         self.pos += n;
-        Ok(bytes)
+        bytes
     }
 
-    fn u8(&mut self) -> Result<u8, String> {
+    fn u8(&mut self) -> u8 {
         if self.pos >= self.buffer.len() {
-            return Err("truncated".to_owned());
+            self.fail("truncated".to_owned());
+            return 0;
         }
         let byte = self.buffer[self.pos];
         self.pos += 1;
-        Ok(byte)
+        byte
     }
 
-    fn u32(&mut self) -> Result<u32, String> {
+    fn u32(&mut self) -> u32 {
         if self.buffer.len() - self.pos < 4 {
-            return Err("truncated".to_owned());
+            self.fail("truncated".to_owned());
+            self.pos = self.buffer.len();
+            return 0;
         }
         let b = self.buffer;
         let p = self.pos;
         self.pos += 4;
-        Ok(u32::from(b[p])
+        u32::from(b[p])
             | u32::from(b[p + 1]) << 8
             | u32::from(b[p + 2]) << 16
-            | u32::from(b[p + 3]) << 24)
+            | u32::from(b[p + 3]) << 24
     }
 
-    fn text(&mut self) -> Result<&'a str, String> {
-        let len = self.u32()? as usize;
-        match std::str::from_utf8(self.take(len)?) {
-            Ok(text) => Ok(text),
-            Err(_) => Err("text is not UTF-8".to_owned()),
+    fn text(&mut self) -> &'a str {
+        let len = self.u32() as usize;
+        let bytes = self.take(len);
+        match std::str::from_utf8(bytes) {
+            Ok(text) => text,
+            Err(_) => {
+                self.fail("text is not UTF-8".to_owned());
+                ""
+            }
         }
     }
 
-    fn index(&mut self, span_count: usize) -> Result<usize, String> {
-        let index = self.u32()? as usize;
-        if index >= span_count {
-            return Err(format!("input index {index} out of range"));
+    fn index(&mut self, span_count: usize) -> usize {
+        let index = self.u32() as usize;
+        if self.ok() && index >= span_count {
+            self.fail(format!("input index {index} out of range"));
         }
-        Ok(index)
+        index
     }
 
-    fn span(&mut self, span_count: usize) -> Result<SpanSpec, String> {
-        let byte = self.u8()?;
+    fn span(&mut self, span_count: usize) -> SpanSpec {
+        let byte = self.u8();
         let location = match byte & 0x0f {
             0 => Location::CallSite,
             1 => Location::MixedSite,
-            2 => Location::Input(self.index(span_count)?),
-            3 => Location::Join(self.index(span_count)?, self.index(span_count)?),
-            other => return Err(format!("unknown span location {other}")),
+            2 => Location::Input(self.index(span_count)),
+            3 => {
+                let first = self.index(span_count);
+                Location::Join(first, self.index(span_count))
+            }
+            other => {
+                self.fail(format!("unknown span location {other}"));
+                Location::CallSite
+            }
         };
         let resolution = match byte >> 4 {
             0 => Resolution::Own,
             1 => Resolution::CallSite,
             2 => Resolution::MixedSite,
-            other => return Err(format!("unknown span resolution {other}")),
+            other => {
+                self.fail(format!("unknown span resolution {other}"));
+                Resolution::Own
+            }
         };
-        Ok(SpanSpec {
+        SpanSpec {
             location,
             resolution,
-        })
+        }
     }
 
     fn record(&mut self, inputs: &impl Inputs, depth: &mut usize) -> Result<Record<'a>, String> {
-        let tag = self.u8()?;
-        if tag == tag::CLOSE {
-            *depth = depth
-                .checked_sub(1)
-                .ok_or("close without a matching open")?;
-            return Ok(Record::Close);
+        let record = self.read_record(inputs, depth);
+        match self.problem.take() {
+            Some(problem) => Err(problem),
+            None => Ok(record),
         }
-        let span = self.span(inputs.span_count())?;
+    }
+
+    /// The next record; what it returns after a problem is meaningless.
+    fn read_record(&mut self, inputs: &impl Inputs, depth: &mut usize) -> Record<'a> {
+        let tag = self.u8();
+        if tag == tag::CLOSE {
+            if *depth == 0 {
+                self.fail("close without a matching open".to_owned());
+            } else {
+                *depth -= 1;
+            }
+            return Record::Close;
+        }
+        let span = self.span(inputs.span_count());
         match tag {
+            tag::INPUT => {
+                let index = self.index(inputs.span_count());
+                if self.ok() && inputs.group(index).is_some() {
+                    self.fail(format!("input token {index} is a group"));
+                }
+                Record::Input { span, index }
+            }
             tag::IDENT => {
-                let raw = match self.u8()? {
+                let raw = match self.u8() {
                     0 => false,
                     1 => true,
-                    other => return Err(format!("raw flag {other}")),
+                    other => {
+                        self.fail(format!("raw flag {other}"));
+                        false
+                    }
                 };
-                let text = self.text()?;
-                if !valid_ident(text, raw, inputs) {
-                    return Err(format!(
-                        "`{text}` is not a valid {}identifier",
-                        if raw { "raw " } else { "" }
-                    ));
+                let text = self.text();
+                if self.ok() && !valid_ident(text, raw, inputs) {
+                    let kind = if raw { "raw " } else { "" };
+                    self.fail(format!("`{text}` is not a valid {kind}identifier"));
                 }
-                Ok(Record::Ident { span, raw, text })
+                Record::Ident { span, raw, text }
             }
             tag::PUNCT => {
-                let ch = char::from(self.u8()?);
-                if !is_punct_char(ch) {
-                    return Err(format!("{ch:?} is not a punctuation character"));
+                let ch = char::from(self.u8());
+                if self.ok() && !is_punct_char(ch) {
+                    self.fail(format!("{ch:?} is not a punctuation character"));
                 }
-                let joint = match self.u8()? {
+                let joint = match self.u8() {
                     0 => false,
                     1 => true,
-                    other => return Err(format!("spacing {other}")),
+                    other => {
+                        self.fail(format!("spacing {other}"));
+                        false
+                    }
                 };
-                Ok(Record::Punct { span, ch, joint })
+                Record::Punct { span, ch, joint }
             }
             tag::LITERAL => {
-                let text = self.text()?;
-                if !valid_literal(text) {
-                    return Err(format!("`{text}` is not a literal"));
+                let text = self.text();
+                if self.ok() && !valid_literal(text) {
+                    self.fail(format!("`{text}` is not a literal"));
                 }
-                Ok(Record::Literal { span, text })
+                Record::Literal { span, text }
             }
             tag::OPEN => {
-                let delimiter = match self.u8()? {
+                let delimiter = match self.u8() {
                     0 => Delimiter::Parenthesis,
                     1 => Delimiter::Brace,
                     2 => Delimiter::Bracket,
                     3 => Delimiter::None,
-                    other => return Err(format!("delimiter {other}")),
+                    other => {
+                        self.fail(format!("delimiter {other}"));
+                        Delimiter::None
+                    }
                 };
                 *depth += 1;
-                Ok(Record::Open { span, delimiter })
+                Record::Open { span, delimiter }
             }
-            tag::INPUT => {
-                let index = self.index(inputs.span_count())?;
-                if inputs.group(index).is_some() {
-                    return Err(format!("input token {index} is a group"));
-                }
-                Ok(Record::Input { span, index })
+            other => {
+                self.fail(format!("unknown tag {other}"));
+                Record::Close
             }
-            other => Err(format!("unknown tag {other}")),
         }
     }
 }
