@@ -590,7 +590,7 @@ impl InputTable {
                     buffer.push(tag::IDENT);
                     buffer.push(raw);
                     push_text(buffer, name);
-                    if !name.is_ascii() {
+                    if !all_ascii(name.as_bytes()) {
                         self.non_ascii_idents.insert(name.to_owned());
                     }
                 }
@@ -759,9 +759,31 @@ fn delimiter_code(delimiter: Delimiter) -> u8 {
 fn push_text(buffer: &mut Vec<u8>, text: &str) {
     // A token's text is far below 4 GiB; saturating keeps the buffer
     // well formed even so, and the engine then reports it truncated.
-    let len = u32::try_from(text.len()).unwrap_or(u32::MAX);
-    buffer.extend_from_slice(&len.to_le_bytes());
+    let len = if text.len() > u32::MAX as usize {
+        u32::MAX
+    } else {
+        text.len() as u32
+    };
+    // Byte by byte: in an unoptimised build four pushes cost less than one
+    // `extend_from_slice`, which this pays once, for the text.
+    buffer.push(len as u8);
+    buffer.push((len >> 8) as u8);
+    buffer.push((len >> 16) as u8);
+    buffer.push((len >> 24) as u8);
     buffer.extend_from_slice(text.as_bytes());
+}
+
+/// `str::is_ascii` for short texts in an unoptimised build, where the
+/// library's word-at-a-time version costs more than it saves.
+fn all_ascii(bytes: &[u8]) -> bool {
+    let mut i = 0;
+    while i < bytes.len() {
+        if bytes[i] >= 0x80 {
+            return false;
+        }
+        i += 1;
+    }
+    true
 }
 
 /// The one call into the engine.
@@ -870,16 +892,6 @@ enum Resolution {
 struct SpanSpec {
     location: Location,
     resolution: Resolution,
-}
-
-impl SpanSpec {
-    /// The span an input token came with.
-    fn input(index: usize) -> SpanSpec {
-        SpanSpec {
-            location: Location::Input(index),
-            resolution: Resolution::Own,
-        }
-    }
 }
 
 /// One output record, checked so that building its token cannot panic.
@@ -996,7 +1008,16 @@ fn mark_unchanged(records: &mut [Record<'_>], inputs: &impl Inputs) {
                     _ => None,
                 }
             }
-            Record::Input { span, index } if span == SpanSpec::input(index) => Some((index, index)),
+            // A pattern rather than `==`, which is a chain of calls in an
+            // unoptimised build.
+            Record::Input {
+                span:
+                    SpanSpec {
+                        location: Location::Input(at),
+                        resolution: Resolution::Own,
+                    },
+                index,
+            } if at == index => Some((index, index)),
             _ => None,
         };
         let Some(parent) = levels.last_mut() else {
@@ -1260,10 +1281,10 @@ fn valid_ident(text: &str, raw: bool, inputs: &impl Inputs) -> bool {
             {
                 i += 1;
             }
-            i == bytes.len() || (!text.is_ascii() && inputs.has_ident(text))
+            i == bytes.len() || (!all_ascii(bytes) && inputs.has_ident(text))
         }
         Some(b'$') => return text == "$crate" && !raw,
-        Some(_) => !text.is_ascii() && inputs.has_ident(text),
+        Some(_) => !all_ascii(bytes) && inputs.has_ident(text),
         None => false,
     };
     well_formed && !(raw && matches!(text, "_" | "crate" | "self" | "super" | "Self"))
