@@ -96,6 +96,10 @@ bool is_keyword(std::string_view text) {
       "mod",     "move",     "mut",    "override", "priv", "pub",   "ref",    "return",   "self",
       "static",  "struct",   "super",  "trait",  "true",  "try",    "type",   "typeof",   "unsafe",
       "unsized", "use",      "virtual", "where", "while"};
+  // Every keyword but `Self` is two to eight lowercase letters; most
+  // identifiers are turned away here without a comparison.
+  if (text.size() < 2 || text.size() > 8) return false;
+  if (text[0] < 'a' || text[0] > 'z') return text == "Self";
   return std::binary_search(kKeywords.begin(), kKeywords.end(), text);
 }
 
