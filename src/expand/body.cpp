@@ -24,6 +24,20 @@ class ReplaceImplTraitWithInfer : public VisitMut<ReplaceImplTraitWithInfer> {
   }
 };
 
+// The compiler reads an invisible group that a macro hands back rebuilt as
+// if its tokens stood there bare, so `self.k * $e` with `$e` = `x + 1` would
+// compute `self.k * x + 1`. The rewritten body is always rebuilt: its
+// expression fragments keep their grouping as parentheses instead.
+class ParenthesizeExpressionFragments : public VisitMut<ParenthesizeExpressionFragments> {
+ public:
+  void visit_expr_group(Node& group) {
+    walk(group);
+    group.delimiter = Delimiter::Parenthesis;
+  }
+  // Items in the body are printed as written.
+  void visit_item(Node&) {}
+};
+
 class AssociatedTypeImplTraits : public VisitMut<AssociatedTypeImplTraits> {
  public:
   explicit AssociatedTypeImplTraits(const AssocTypeSet& set) : set_(&set) {}
@@ -162,6 +176,7 @@ void transform_block(Context context, const Node& sig, Node& block) {
 
   // 2. Uses of `self` now name the moved receiver.
   if (has_receiver) ReplaceSelf().visit(block);
+  ParenthesizeExpressionFragments().visit(block);
 
   // 3. The future's body.
   TokenStream inner;

@@ -208,7 +208,6 @@ macro_rules! operand {
 operand!(x, x + 1);
 
 #[test]
-#[ignore = "the compiler drops an invisible group inside a group the macro rebuilt; the fragment would need parentheses"]
 fn expression_fragment_stays_one_operand_in_a_rebuilt_body() {
     assert_eq!(block_on(Scale { k: 2 }.scaled(4)), 10);
 }
