@@ -701,19 +701,19 @@ impl InputTable {
         Ok(tokens.into_iter().collect())
     }
 
-    fn span(&self, spec: SpanSpec) -> Span {
+    fn span(&self, encoded: SpanSpec) -> Span {
         let input = |index: usize| {
             self.entries
                 .get(index)
                 .map_or_else(Span::call_site, |entry| entry.span)
         };
-        let location = match spec.location {
+        let location = match encoded.location {
             Location::CallSite => Span::call_site(),
             Location::MixedSite => Span::mixed_site(),
             Location::Input(index) => input(index),
             Location::Join(first, last) => join(input(first), input(last)),
         };
-        match spec.resolution {
+        match encoded.resolution {
             Resolution::Own => location,
             Resolution::CallSite => Span::call_site().located_at(location),
             Resolution::MixedSite => Span::mixed_site().located_at(location),
