@@ -11,56 +11,18 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-die() { printf 'error: %s\n' "$*" >&2; exit 1; }
-
-export HOME="${HOME:-$(cd ~ && pwd)}"
-if ! command -v cargo >/dev/null && [ -x "$HOME/.cargo/bin/cargo" ]; then
-  PATH="$HOME/.cargo/bin:$PATH"
-fi
+source "$root/scripts/common.sh"
 command -v cargo >/dev/null || die "cargo not found: install a Rust toolchain (1.77 or later)"
 
-have_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-is_root() { [ "$(id -u)" = 0 ]; }
-
 crate=librust-tokio-dev
-registry="${PINFUT_REGISTRY:-}"
-if [ -z "$registry" ]; then
-  registry=crates-io
-  if command -v dpkg-query >/dev/null && { have_package "$crate" || is_root; }; then registry=debian; fi
-fi
+choose_registry "$crate"
 
 missing=()
 command -v "${CXX:-c++}" >/dev/null || missing+=(g++)
 if [ "$registry" = debian ] && ! have_package "$crate"; then missing+=("$crate"); fi
-if [ "${#missing[@]}" -gt 0 ]; then
-  if is_root && command -v apt-get >/dev/null; then
-    echo "installing: ${missing[*]}" >&2
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq </dev/null
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >&2
-  else
-    die "missing packages: ${missing[*]} (install them, or run this script as root)"
-  fi
-fi
+[ "${#missing[@]}" -eq 0 ] || install_missing "${missing[@]}"
 
-# Debian's crates are reached through a cargo home of this script's own, so
-# that nothing outside this run is redirected.
-cargo=(cargo)
-if [ "$registry" = debian ]; then
-  cargo_home="$root/target/debian-cargo-home"
-  mkdir -p "$cargo_home"
-  cat >"$cargo_home/config.toml" <<'TOML'
-[source.crates-io]
-replace-with = "debian"
-
-[source.debian]
-directory = "/usr/share/cargo/registry"
-
-[net]
-offline = true
-TOML
-  cargo=(env "CARGO_HOME=$cargo_home" cargo)
-fi
+use_registry
 
 cd "$root/examples/kv-store"
 exec "${cargo[@]}" run -- "$@"

@@ -39,9 +39,7 @@ shift $((OPTIND - 1))
 targets=("$@")
 [ "${#targets[@]}" -gt 0 ] || targets=(entry-text entry-tokens roundtrip)
 
-step() { printf '\n==> %s\n' "$*"; }
-die() { printf 'error: %s\n' "$*" >&2; exit 1; }
-have_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+source "$root/scripts/common.sh"
 
 step "sanitizer build: system packages"
 missing=()
@@ -52,18 +50,7 @@ if command -v dpkg-query >/dev/null; then
   # libFuzzer and the sanitizer runtimes.
   for package in libclang-rt-14-dev libgtest-dev; do have_package "$package" || missing+=("$package"); done
 fi
-if [ "${#missing[@]}" -gt 0 ]; then
-  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-    echo "installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq </dev/null
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
-  else
-    die "missing packages: ${missing[*]} (install them, or run this script as root)"
-  fi
-else
-  echo "all present"
-fi
+install_missing "${missing[@]}"
 
 step "sanitizer build: $build (clang 14, AddressSanitizer, UndefinedBehaviorSanitizer, libFuzzer)"
 generator=()

@@ -11,28 +11,10 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-step() { printf '\n==> %s\n' "$*"; }
-die() { printf 'error: %s\n' "$*" >&2; exit 1; }
-
-# A bare environment may lack HOME (rustup needs it) or cargo's bin directory.
-export HOME="${HOME:-$(cd ~ && pwd)}"
-if ! command -v cargo >/dev/null && [ -x "$HOME/.cargo/bin/cargo" ]; then
-  PATH="$HOME/.cargo/bin:$PATH"
-fi
-
-have_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-is_root() { [ "$(id -u)" = 0 ]; }
+source "$root/scripts/common.sh"
 
 crates=(librust-tokio-dev librust-futures-dev librust-trybuild-dev librust-tracing-dev)
-registry="${PINFUT_REGISTRY:-}"
-if [ -z "$registry" ]; then
-  registry=crates-io
-  if command -v dpkg-query >/dev/null; then
-    all_there=yes
-    for package in "${crates[@]}"; do have_package "$package" || all_there=no; done
-    if [ "$all_there" = yes ] || is_root; then registry=debian; fi
-  fi
-fi
+choose_registry "${crates[@]}"
 
 step "system packages"
 missing=()
@@ -44,18 +26,7 @@ if command -v dpkg-query >/dev/null; then
   [ "$registry" = debian ] && wanted+=("${crates[@]}")
   for package in "${wanted[@]}"; do have_package "$package" || missing+=("$package"); done
 fi
-if [ "${#missing[@]}" -gt 0 ]; then
-  if is_root && command -v apt-get >/dev/null; then
-    echo "installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq </dev/null
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
-  else
-    die "missing packages: ${missing[*]} (install them, or run this script as root)"
-  fi
-else
-  echo "all present"
-fi
+install_missing "${missing[@]}"
 command -v cargo >/dev/null || die "cargo not found: install a Rust toolchain (1.77 or later)"
 
 step "engine: CMake build and unit tests"
@@ -76,26 +47,8 @@ cargo test
 RUSTDOCFLAGS="-D warnings" cargo doc --no-deps
 cargo run --example greet
 
-# The integration crate resolves its dev-dependencies from Debian's packaged
-# crates through a cargo home of this script's own, so that nothing outside
-# this run (and nothing for users of the crate) is redirected. trybuild's
-# nested cargo inherits the same CARGO_HOME.
-integration=(cargo)
-if [ "$registry" = debian ]; then
-  cargo_home="$root/target/debian-cargo-home"
-  mkdir -p "$cargo_home"
-  cat >"$cargo_home/config.toml" <<'TOML'
-[source.crates-io]
-replace-with = "debian"
-
-[source.debian]
-directory = "/usr/share/cargo/registry"
-
-[net]
-offline = true
-TOML
-  integration=(env "CARGO_HOME=$cargo_home" cargo)
-fi
+use_registry
+integration=("${cargo[@]}")
 
 step "integration crate ($registry)"
 (cd tests/integration && "${integration[@]}" test)
