@@ -267,7 +267,9 @@ def report(sections, expansion, builds, micro, typecheck, main_size):
         for name, source in names:
             lines.append(f"| {labels.get(name, name)} | {source} | {ms(e[name])} |")
         lines += ["", f"- ours / limit: **{e['ours'] / e['limit']:.2f}** (target <= 1.3)",
-                  f"- ours / parse_print: **{e['ours'] / e['parse_print']:.2f}** (target <= 0.4)", ""]
+                  f"- ours / parse_print: **{e['ours'] / e['parse_print']:.2f}** (target <= 0.4)",
+                  f"- limit / parse_print: {e['limit'] / e['parse_print']:.2f} (no macro that returns this "
+                  "output goes below the limit)", ""]
         scaling = sorted(k for k in expansion if k[1] == main_size[1])
         if len(scaling) > 1:
             lines += ["Scaling over N (traits, each with its impl):", "",
