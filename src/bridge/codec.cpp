@@ -305,21 +305,6 @@ Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t s
   return std::move(out).take();
 }
 
-void release(TokenStream& stream) noexcept {
-  try {
-    std::vector<TokenStream> pending;
-    pending.push_back(std::move(stream));
-    while (!pending.empty()) {
-      TokenStream tokens = std::move(pending.back());
-      pending.pop_back();
-      for (TokenTree& token : tokens) {
-        if (!token.stream.empty()) pending.push_back(std::move(token.stream));
-      }
-    }
-  } catch (...) {
-    // No memory for the work list: whatever is left goes the recursive way.
-  }
-  stream.clear();
-}
+void release(TokenStream& stream) noexcept { stream.clear(); }
 
 }  // namespace pinfut::bridge

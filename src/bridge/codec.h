@@ -42,9 +42,8 @@ Result<TokenStream> decode_input(std::span<const uint8_t> buffer, uint32_t& next
 // format can express.
 Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t span_count);
 
-// Destroys the tokens of `stream`, leaving it empty. A token tree's own
-// destructor recurses once per nesting level; this does not (unless memory
-// for its work list runs out).
+// Destroys the tokens of `stream`, leaving it empty, before the buffers
+// are handed back. Token trees tear themselves down without recursion.
 void release(TokenStream& stream) noexcept;
 
 }  // namespace pinfut::bridge
