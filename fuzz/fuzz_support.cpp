@@ -71,19 +71,9 @@ bool valid_punct(char ch) { return std::string_view("=<>!~+-*/%^&|@.,;:#$?'").fi
 }  // namespace
 
 bool identical(const TokenStream& a, const TokenStream& b) {
-  if (a.size() != b.size()) return false;
-  std::vector<std::pair<const TokenStream*, const TokenStream*>> pending{{&a, &b}};
-  while (!pending.empty()) {
-    auto [x, y] = pending.back();
-    pending.pop_back();
-    for (size_t i = 0; i < x->size(); ++i) {
-      const TokenTree& s = (*x)[i];
-      const TokenTree& t = (*y)[i];
-      if (!identical_shallow(s, t)) return false;
-      if (s.is_group()) pending.push_back({&s.stream, &t.stream});
-    }
-  }
-  return true;
+  return streams_match(a, b, [](const TokenStream& x, const TokenStream& y, size_t i) {
+    return identical_shallow(x[i], y[i]);
+  });
 }
 
 std::vector<TokenStream> split_items(const TokenStream& file) {

@@ -85,32 +85,20 @@ bool spacing_matters(const TokenStream& stream, size_t i) {
 // keeps the spacing of an input `<` before the lifetimes it inserts, which the
 // printed text cannot show.
 bool same_meaning(const TokenStream& a, const TokenStream& b) {
-  if (a.size() != b.size()) return false;
-  std::vector<std::pair<const TokenStream*, const TokenStream*>> pending{{&a, &b}};
-  while (!pending.empty()) {
-    auto [x, y] = pending.back();
-    pending.pop_back();
-    for (size_t i = 0; i < x->size(); ++i) {
-      const TokenTree& s = (*x)[i];
-      const TokenTree& t = (*y)[i];
-      if (s.kind != t.kind) return false;
-      switch (s.kind) {
-        case TokenKind::Punct:
-          if (s.punct != t.punct) return false;
-          if (spacing_matters(*x, i) && s.spacing != t.spacing) return false;
-          break;
-        case TokenKind::Group:
-          if (s.delimiter != t.delimiter || s.stream.size() != t.stream.size()) return false;
-          pending.push_back({&s.stream, &t.stream});
-          break;
-        case TokenKind::Ident:
-        case TokenKind::Literal:
-          if (!s.same_tokens(t)) return false;
-          break;
-      }
+  return streams_match(a, b, [](const TokenStream& x, const TokenStream& y, size_t i) {
+    const TokenTree& s = x[i];
+    const TokenTree& t = y[i];
+    switch (s.kind) {
+      case TokenKind::Punct:
+        return s.punct == t.punct && (!spacing_matters(x, i) || s.spacing == t.spacing);
+      case TokenKind::Group:
+        return s.delimiter == t.delimiter;
+      case TokenKind::Ident:
+      case TokenKind::Literal:
+        return s.same_tokens(t);
     }
-  }
-  return true;
+    return false;
+  });
 }
 
 void check_item(const TokenStream& file_item, const TokenStream& send) {

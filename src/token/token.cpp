@@ -131,20 +131,7 @@ bool TokenTree::same_tokens(const TokenTree& other) const {
 }
 
 bool same_tokens(const TokenStream& a, const TokenStream& b) {
-  if (a.size() != b.size()) return false;
-  std::vector<std::pair<const TokenStream*, const TokenStream*>> pending{{&a, &b}};
-  while (!pending.empty()) {
-    auto [x, y] = pending.back();
-    pending.pop_back();
-    // Lengths were compared before the pair was queued.
-    for (size_t i = 0; i < x->size(); ++i) {
-      const TokenTree& s = (*x)[i];
-      const TokenTree& t = (*y)[i];
-      if (!same_leaf(s, t)) return false;
-      if (s.is_group()) pending.push_back({&s.stream, &t.stream});
-    }
-  }
-  return true;
+  return streams_match(a, b, [](const TokenStream& x, const TokenStream& y, size_t i) { return same_leaf(x[i], y[i]); });
 }
 
 const TokenTree* find_group_deeper_than(const TokenStream& stream, size_t max_depth) {

@@ -135,6 +135,31 @@ struct TokenTree {
 // Same tokens, ignoring spans.
 bool same_tokens(const TokenStream& a, const TokenStream& b);
 
+// Walks two streams side by side, without recursion, and tells whether
+// `match(x, y, i)` holds for every position: `x` and `y` are the parallel
+// streams being walked and `i` the index in both. `match` compares the two
+// tokens shallowly (for groups: their delimiter, span and so on); the walk
+// itself compares kinds and stream lengths and enters the groups.
+template <class Match>
+bool streams_match(const TokenStream& a, const TokenStream& b, Match match) {
+  if (a.size() != b.size()) return false;
+  std::vector<std::pair<const TokenStream*, const TokenStream*>> pending{{&a, &b}};
+  while (!pending.empty()) {
+    auto [x, y] = pending.back();
+    pending.pop_back();
+    for (size_t i = 0; i < x->size(); ++i) {
+      const TokenTree& s = (*x)[i];
+      const TokenTree& t = (*y)[i];
+      if (s.kind != t.kind || !match(*x, *y, i)) return false;
+      if (s.is_group()) {
+        if (s.stream.size() != t.stream.size()) return false;
+        pending.push_back({&s.stream, &t.stream});
+      }
+    }
+  }
+  return true;
+}
+
 // The first group, in source order, nested more than `max_depth` groups deep
 // (a group at the top level of `stream` is one deep), or null.
 const TokenTree* find_group_deeper_than(const TokenStream& stream, size_t max_depth);
