@@ -231,20 +231,6 @@ void encode_input(const TokenStream& stream, std::vector<uint8_t>& out) {
   }
 }
 
-size_t count_tokens(const TokenStream& stream) {
-  size_t n = 0;
-  std::vector<const TokenStream*> pending{&stream};
-  while (!pending.empty()) {
-    const TokenStream* s = pending.back();
-    pending.pop_back();
-    n += s->size();
-    for (const TokenTree& t : *s) {
-      if (t.is_group()) pending.push_back(&t.stream);
-    }
-  }
-  return n;
-}
-
 struct AbiResult {
   int status;
   std::vector<uint8_t> bytes;
@@ -296,7 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AbiResult through_abi = call_abi(args_buffer, item_buffer);
   PINFUT_FUZZ_CHECK(through_abi.status == 0,
                     "the ABI refused a well-formed call: " + std::string(through_abi.bytes.begin(), through_abi.bytes.end()));
-  auto span_count = static_cast<uint32_t>(count_tokens(call.args) + count_tokens(call.item));
+  auto span_count = static_cast<uint32_t>(count_token_trees(call.args) + count_token_trees(call.item));
   Result<std::vector<uint8_t>> encoded = bridge::encode_output(output, span_count);
   PINFUT_FUZZ_CHECK(encoded.ok(), "the output cannot be encoded: " + encoded.error().message, &output);
   PINFUT_FUZZ_CHECK(*encoded == through_abi.bytes, "the ABI and the entry disagree", &output);

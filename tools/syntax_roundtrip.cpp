@@ -122,12 +122,6 @@ struct RoundtripOutcome {
   size_t tokens = 0;
 };
 
-size_t count_tokens(const pinfut::TokenStream& stream) {
-  size_t n = stream.size();
-  for (const pinfut::TokenTree& t : stream) n += count_tokens(t.stream);
-  return n;
-}
-
 RoundtripOutcome roundtrip(std::string_view source) {
   RoundtripOutcome out;
   pinfut::LexedSource lexed = pinfut::lex(source);
@@ -137,7 +131,7 @@ RoundtripOutcome roundtrip(std::string_view source) {
                   ": lex error: " + lexed.error->message;
     return out;
   }
-  out.tokens = count_tokens(lexed.tokens);
+  out.tokens = pinfut::count_token_trees(lexed.tokens);
   auto file = pinfut::parse_all(lexed.tokens, pinfut::Span::call_site(), pinfut::parse_file);
   if (!file.ok()) {
     out.ok = false;

@@ -74,21 +74,6 @@ inline std::string long_body_source(size_t lines) {
   return out;
 }
 
-// Every token tree of `stream`, groups counted once each.
-inline size_t count_tokens(const TokenStream& stream) {
-  size_t n = 0;
-  std::vector<const TokenStream*> pending{&stream};
-  while (!pending.empty()) {
-    const TokenStream* s = pending.back();
-    pending.pop_back();
-    n += s->size();
-    for (const TokenTree& t : *s) {
-      if (t.is_group()) pending.push_back(&t.stream);
-    }
-  }
-  return n;
-}
-
 }  // namespace pinfut::bench
 
 #endif  // PINFUT_BENCH_INPUTS_H_

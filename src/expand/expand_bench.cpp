@@ -33,7 +33,7 @@ void run_expand(benchmark::State& state, const std::string& source) {
     }
     benchmark::DoNotOptimize(out);
   }
-  set_rates(state, source.size(), bench::count_tokens(lexed.tokens));
+  set_rates(state, source.size(), count_token_trees(lexed.tokens));
 }
 
 // The input buffer format of bridge/abi.h.
@@ -83,7 +83,7 @@ void run_abi(benchmark::State& state, const std::string& source) {
       return;
     }
   }
-  set_rates(state, source.size(), bench::count_tokens(lexed.tokens));
+  set_rates(state, source.size(), count_token_trees(lexed.tokens));
 }
 
 void BM_ExpandTrait(benchmark::State& state) { run_expand(state, bench::trait_source(static_cast<size_t>(state.range(0)))); }

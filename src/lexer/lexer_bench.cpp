@@ -15,7 +15,7 @@ void run_lex(benchmark::State& state, const std::string& source) {
       state.SkipWithError(lexed.error->message.c_str());
       return;
     }
-    tokens = bench::count_tokens(lexed.tokens);
+    tokens = count_token_trees(lexed.tokens);
     benchmark::DoNotOptimize(lexed);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));

@@ -31,7 +31,7 @@ void run_parse(benchmark::State& state, const std::string& source) {
     }
     benchmark::DoNotOptimize(item);
   }
-  set_rates(state, source.size(), bench::count_tokens(lexed.tokens));
+  set_rates(state, source.size(), count_token_trees(lexed.tokens));
 }
 
 void run_print(benchmark::State& state, const std::string& source) {
@@ -50,7 +50,7 @@ void run_print(benchmark::State& state, const std::string& source) {
     }
     benchmark::DoNotOptimize(out);
   }
-  set_rates(state, source.size(), bench::count_tokens(lexed.tokens));
+  set_rates(state, source.size(), count_token_trees(lexed.tokens));
 }
 
 void BM_ParseTrait(benchmark::State& state) { run_parse(state, bench::trait_source(static_cast<size_t>(state.range(0)))); }
@@ -101,7 +101,7 @@ void BM_RoundTripLibrary(benchmark::State& state) {
       TokenStream out = print(*file);
       benchmark::DoNotOptimize(out);
       bytes += source.size();
-      tokens += bench::count_tokens(lexed.tokens);
+      tokens += count_token_trees(lexed.tokens);
     }
   }
   if (bytes == 0) {

@@ -134,6 +134,20 @@ bool same_tokens(const TokenStream& a, const TokenStream& b) {
   return streams_match(a, b, [](const TokenStream& x, const TokenStream& y, size_t i) { return same_leaf(x[i], y[i]); });
 }
 
+size_t count_token_trees(const TokenStream& stream) {
+  size_t n = 0;
+  std::vector<const TokenStream*> pending{&stream};
+  while (!pending.empty()) {
+    const TokenStream* s = pending.back();
+    pending.pop_back();
+    n += s->size();
+    for (const TokenTree& t : *s) {
+      if (t.is_group()) pending.push_back(&t.stream);
+    }
+  }
+  return n;
+}
+
 const TokenTree* find_group_deeper_than(const TokenStream& stream, size_t max_depth) {
   struct Level {
     const TokenStream* tokens;

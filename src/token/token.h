@@ -164,6 +164,9 @@ bool streams_match(const TokenStream& a, const TokenStream& b, Match match) {
 // (a group at the top level of `stream` is one deep), or null.
 const TokenTree* find_group_deeper_than(const TokenStream& stream, size_t max_depth);
 
+// Every token tree of `stream` at any depth, each group counted once.
+size_t count_token_trees(const TokenStream& stream);
+
 // Appends the tokens of a multi-character operator such as "::" or "->":
 // every character but the last is joint.
 void append_punct(TokenStream& out, std::string_view op, Span span);
