@@ -535,6 +535,8 @@ mod tag {
     pub const OPEN: u8 = 0x04;
     pub const CLOSE: u8 = 0x05;
     pub const INPUT: u8 = 0x06;
+    pub const TEXT: u8 = 0x07;
+    pub const FRAGMENT: u8 = 0x08;
 }
 
 /// What the input buffers referred to, by index: every token and group with
@@ -620,12 +622,17 @@ impl InputTable {
     fn build(&self, records: &[Record<'_>]) -> Result<TokenStream, String> {
         struct Level {
             tokens: Vec<TokenTree>,
+            pieces: Vec<TokenStream>,
             delimiter: Delimiter,
             span: Span,
         }
         // The groups around the one being filled, outermost first.
         let mut outer: Vec<Level> = Vec::new();
+        // The group being filled: its latest tokens, and before them the
+        // streams of fragments and of the tokens that came before those.
         let mut tokens: Vec<TokenTree> = Vec::new();
+        let mut pieces: Vec<TokenStream> = Vec::new();
+        let mut fragments: Vec<TokenStream> = Vec::new();
         let mut next = 0;
         while next < records.len() {
             let record = &records[next];
@@ -675,9 +682,22 @@ impl InputTable {
                     next = close + 1;
                     self.entries[index].tree.clone()
                 }
+                Record::Text { text } => {
+                    let stream: TokenStream = text
+                        .parse()
+                        .map_err(|_| format!("the compiler refused the tokens `{text}`"))?;
+                    fragments.push(stream.clone());
+                    add_piece(&mut pieces, &mut tokens, stream);
+                    continue;
+                }
+                Record::Fragment { id } => {
+                    add_piece(&mut pieces, &mut tokens, fragments[id].clone());
+                    continue;
+                }
                 Record::Open { span, delimiter } => {
                     outer.push(Level {
                         tokens: std::mem::take(&mut tokens),
+                        pieces: std::mem::take(&mut pieces),
                         delimiter,
                         span: self.span(span),
                     });
@@ -688,7 +708,9 @@ impl InputTable {
                         return Err("unbalanced groups".to_owned());
                     };
                     let content = std::mem::replace(&mut tokens, level.tokens);
-                    let mut group = Group::new(level.delimiter, content.into_iter().collect());
+                    let content_pieces = std::mem::replace(&mut pieces, level.pieces);
+                    let mut group =
+                        Group::new(level.delimiter, join_pieces(content_pieces, content));
                     group.set_span(level.span);
                     group.into()
                 }
@@ -698,7 +720,7 @@ impl InputTable {
         if !outer.is_empty() {
             return Err("unbalanced groups".to_owned());
         }
-        Ok(tokens.into_iter().collect())
+        Ok(join_pieces(pieces, tokens))
     }
 
     fn span(&self, encoded: SpanSpec) -> Span {
@@ -734,6 +756,25 @@ impl Inputs for InputTable {
     fn has_ident(&self, text: &str) -> bool {
         self.non_ascii_idents.contains(text)
     }
+}
+
+/// Appends `stream` to a group's content after the tokens gathered so far.
+fn add_piece(pieces: &mut Vec<TokenStream>, tokens: &mut Vec<TokenTree>, stream: TokenStream) {
+    if !tokens.is_empty() {
+        pieces.push(std::mem::take(tokens).into_iter().collect());
+    }
+    pieces.push(stream);
+}
+
+/// A group's content: its pieces, then its latest tokens.
+fn join_pieces(mut pieces: Vec<TokenStream>, tokens: Vec<TokenTree>) -> TokenStream {
+    if pieces.is_empty() {
+        return tokens.into_iter().collect();
+    }
+    if !tokens.is_empty() {
+        pieces.push(tokens.into_iter().collect());
+    }
+    pieces.into_iter().collect()
 }
 
 #[cfg(pinfut_nightly)]
@@ -926,6 +967,13 @@ enum Record<'a> {
         index: usize,
         close: usize,
     },
+    /// Call-site tokens as source text, also the next fragment.
+    Text {
+        text: &'a str,
+    },
+    Fragment {
+        id: usize,
+    },
 }
 
 /// Decodes and validates the whole output buffer before any token is built:
@@ -1040,6 +1088,8 @@ struct Reader<'a> {
     buffer: &'a [u8],
     pos: usize,
     problem: Option<String>,
+    /// Text records read so far.
+    fragments: usize,
 }
 
 impl<'a> Reader<'a> {
@@ -1048,6 +1098,7 @@ impl<'a> Reader<'a> {
             buffer,
             pos: 0,
             problem: None,
+            fragments: 0,
         }
     }
 
@@ -1165,6 +1216,21 @@ impl<'a> Reader<'a> {
                 *depth -= 1;
             }
             return Record::Close;
+        }
+        if tag == tag::TEXT {
+            let text = self.text();
+            if self.ok() && !valid_fragment(text) {
+                self.fail(format!("`{text}` is not a run of call-site tokens"));
+            }
+            self.fragments += 1;
+            return Record::Text { text };
+        }
+        if tag == tag::FRAGMENT {
+            let id = self.u32() as usize;
+            if self.ok() && id >= self.fragments {
+                self.fail(format!("fragment {id} not yet defined"));
+            }
+            return Record::Fragment { id };
         }
         let span = self.span(inputs.span_count());
         match tag {
@@ -1288,6 +1354,63 @@ fn valid_ident(text: &str, raw: bool, inputs: &impl Inputs) -> bool {
         None => false,
     };
     well_formed && !(raw && matches!(text, "_" | "crate" | "self" | "super" | "Self"))
+}
+
+/// Whether `text` is a run of call-site tokens as the engine writes them:
+/// ASCII words, lifetimes, punctuation and balanced groups. Like literals,
+/// `str::parse::<TokenStream>` reports lexer errors to the user, and
+/// unbalanced delimiters as fatal errors, instead of returning them; this
+/// admits only text that lexes cleanly.
+fn valid_fragment(text: &str) -> bool {
+    let b = text.as_bytes();
+    // Read as a shebang line, or as the start of a front matter block.
+    if b.is_empty() || b.starts_with(b"#!") || b[0] == b'-' {
+        return false;
+    }
+    let mut closers: Vec<u8> = Vec::new();
+    let mut i = 0;
+    while i < b.len() {
+        let c = b[i];
+        match c {
+            b' ' => i += 1,
+            b'a'..=b'z' | b'A'..=b'Z' | b'_' | b'\'' => {
+                if c == b'\'' {
+                    // Only a lifetime: a quote starting a character literal
+                    // could leave it unterminated.
+                    i += 1;
+                    if !matches!(b.get(i), Some(b'a'..=b'z' | b'A'..=b'Z' | b'_')) {
+                        return false;
+                    }
+                }
+                while i < b.len() && matches!(b[i], b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_')
+                {
+                    i += 1;
+                }
+                // A word right before `#` or a quote is a reserved prefix.
+                if matches!(b.get(i), Some(b'#' | b'\'')) {
+                    return false;
+                }
+            }
+            b'(' | b'[' | b'{' => {
+                closers.push(match c {
+                    b'(' => b')',
+                    b'[' => b']',
+                    _ => b'}',
+                });
+                i += 1;
+            }
+            b')' | b']' | b'}' => {
+                if closers.pop() != Some(c) {
+                    return false;
+                }
+                i += 1;
+            }
+            b'/' if matches!(b.get(i + 1), Some(b'/' | b'*')) => return false,
+            _ if is_punct_char(char::from(c)) => i += 1,
+            _ => return false,
+        }
+    }
+    closers.is_empty()
 }
 
 /// Whether `text` lexes as exactly one literal token without any diagnostic:
@@ -1689,6 +1812,48 @@ mod tests {
     }
 
     #[test]
+    fn fragments() {
+        let cases: &[(&str, bool)] = &[
+            ("# [allow (a , b :: c)] fn f ()", true),
+            ("x < 'a , 'pinfut >", true),
+            ("a -> b => c >> d > > e", true),
+            ("a / b", true),
+            ("", false),
+            ("#! x", false),
+            ("- a", false),
+            ("(a", false),
+            ("a)", false),
+            ("(a]", false),
+            ("a // b", false),
+            ("a /* b */", false),
+            ("'a'", false),
+            ("' a", false),
+            ("'1", false),
+            ("r#type", false),
+            ("b'x", false),
+            ("1 a", false),
+            ("\"s\"", false),
+            ("a \\ b", false),
+            ("a\nb", false),
+            ("größe", false),
+        ];
+        for &(text, expected) in cases {
+            assert_eq!(valid_fragment(text), expected, "{text:?}");
+        }
+        // A text record is the next fragment; a fragment record repeats it.
+        let buffer = [
+            &[tag::TEXT, 5, 0, 0, 0][..],
+            b"a b c",
+            &[tag::FRAGMENT, 0, 0, 0, 0],
+        ]
+        .concat();
+        assert_eq!(
+            decode_output(&buffer, &inputs()).unwrap(),
+            [Record::Text { text: "a b c" }, Record::Fragment { id: 0 }]
+        );
+    }
+
+    #[test]
     fn unchanged_groups_are_handed_back_whole() {
         // Input: `x [ y ] z` (indices 0 to 3, the group at 1 ending at 2).
         let own = |i: u32| [0x02, i as u8, 0, 0, 0];
@@ -1760,7 +1925,10 @@ mod tests {
     #[test]
     fn bad_output_records() {
         let cases: &[(&str, &[u8])] = &[
-            ("unknown tag", &[0x07]),
+            ("unknown tag", &[0x09]),
+            ("fragment before its text", &[tag::FRAGMENT, 0, 0, 0, 0]),
+            ("unbalanced text", &[tag::TEXT, 1, 0, 0, 0, b'(']),
+            ("truncated text", &[tag::TEXT, 4, 0, 0, 0, b'a']),
             ("close first", &[tag::CLOSE]),
             ("span location", &[tag::PUNCT, 0x04, b'+', 0]),
             ("span resolution", &[tag::PUNCT, 0x30, b'+', 0]),

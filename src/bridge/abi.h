@@ -19,6 +19,12 @@
 // tag by a span, and one more record:
 //   0x06 Input    span, u32 index: the input token with that index (never a
 //                 group), given the span
+// and two without a span, both standing for tokens at the call site:
+//   0x07 Text     u32 len, len bytes: tokens written as Rust source (ASCII
+//                 identifiers, punctuation, lifetimes and visibly delimited
+//                 groups, spaced so that lexing gives back the same tokens);
+//                 the record is also the next fragment, numbered from 0
+//   0x08 Fragment u32 id: the tokens of that earlier Text record again
 // A span is u8 resolution << 4 | location, then
 //   location 0 call site, 1 mixed site, 2 input: u32 index,
 //            3 join: u32 first, u32 last

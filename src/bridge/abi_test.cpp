@@ -179,6 +179,7 @@ std::string output_problem(const Bytes& out, uint32_t span_count) {
     return true;
   };
   int depth = 0;
+  uint64_t fragments = 0;
   while (pos < out.size()) {
     size_t at = pos;
     auto tag = static_cast<Tag>(out[pos++]);
@@ -202,6 +203,13 @@ std::string output_problem(const Bytes& out, uint32_t span_count) {
         break;
       case Tag::Input:
         ok = span() && index();
+        break;
+      case Tag::Text:
+        ok = take(static_cast<size_t>(std::min<uint64_t>(u32(), SIZE_MAX / 2)));
+        ++fragments;
+        break;
+      case Tag::Fragment:
+        ok = u32() < fragments;
         break;
       default:
         ok = false;
@@ -327,8 +335,9 @@ TEST(Abi, MalformedInputIsAnErrorWithItsOffset) {
     std::string message;
   };
   const Case cases[] = {
-      {.name = "unknown tag", .item = {0x07}, .message = "byte 0: unknown record tag 7"},
-      {.name = "output record", .item = {0x06, 0x00, 0, 0, 0, 0}, .message = "input-token record"},
+      {.name = "unknown tag", .item = {0x09}, .message = "byte 0: unknown record tag 9"},
+      {.name = "output record", .item = {0x06, 0x00, 0, 0, 0, 0}, .message = "output record in an input buffer"},
+      {.name = "output text", .item = {0x07, 1, 0, 0, 0, 'x'}, .message = "output record in an input buffer"},
       {.name = "short length", .item = {0x01, 0, 5, 0}, .message = "byte 0: truncated record"},
       {.name = "text past the end", .item = {0x02, '+', 0, 0x01, 0, 5, 0, 0, 0, 'a'}, .message = "byte 3: truncated"},
       {.name = "huge length", .item = {0x03, 0xff, 0xff, 0xff, 0xff, '1'}, .message = "truncated"},

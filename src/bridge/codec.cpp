@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "bridge/call_site_text.h"
+
 namespace pinfut::bridge {
 
 namespace {
@@ -146,7 +148,9 @@ Result<TokenStream> decode_input(std::span<const uint8_t> buffer, uint32_t& next
         continue;
       }
       case Tag::Input:
-        return malformed(offset, "input-token record in an input buffer");
+      case Tag::Text:
+      case Tag::Fragment:
+        return malformed(offset, "output record in an input buffer");
       default:
         return malformed(offset, "unknown record tag " + std::to_string(static_cast<unsigned>(tag)));
     }
@@ -259,12 +263,27 @@ Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t s
     const TokenStream* tokens;
     size_t next;
   };
+  const CallSiteRuns runs(stream);
+  FragmentTable fragments;
+  std::string text;
   std::vector<Level> levels{{&stream, 0}};
   while (!levels.empty()) {
     Level& level = levels.back();
     if (level.next == level.tokens->size()) {
       levels.pop_back();
       if (!levels.empty()) out.tag(Tag::Close);
+      continue;
+    }
+    if (size_t run = runs.take(*level.tokens, level.next, text)) {
+      level.next += run;
+      FragmentTable::Entry fragment = fragments.intern(text);
+      if (fragment.added) {
+        out.tag(Tag::Text);
+        if (!out.text(text)) return unencodable("generated tokens too long", Span::call_site());
+      } else {
+        out.tag(Tag::Fragment);
+        out.u32(fragment.id);
+      }
       continue;
     }
     const TokenTree& token = (*level.tokens)[level.next++];

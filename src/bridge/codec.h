@@ -24,7 +24,9 @@ enum class Tag : uint8_t {
   Literal = 0x03,
   Open = 0x04,
   Close = 0x05,
-  Input = 0x06,  // output only
+  Input = 0x06,     // output only
+  Text = 0x07,      // output only
+  Fragment = 0x08,  // output only
 };
 
 // Decodes one input buffer. Its tokens and groups take the span indices
@@ -37,7 +39,9 @@ enum class Tag : uint8_t {
 Result<TokenStream> decode_input(std::span<const uint8_t> buffer, uint32_t& next_span);
 
 // Encodes `stream` as an output buffer: a leaf with an origin becomes an
-// Input record, anything else a full record. Fails when a span or origin
+// Input record, a run of generated call-site tokens a Text record (or a
+// Fragment record when the same text was written before), anything else a
+// full record. Fails when a span or origin
 // names an input index not below `span_count`, or a text is longer than the
 // format can express.
 Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t span_count);
