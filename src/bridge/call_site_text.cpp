@@ -47,9 +47,8 @@ char close_char(Delimiter delimiter) {
   return delimiter == Delimiter::Parenthesis ? ')' : delimiter == Delimiter::Bracket ? ']' : '}';
 }
 
-// Writes `tokens[start, end)` (all expressible as text) into `text`; returns
-// the number of tokens written, group contents included.
-size_t write_text(const TokenStream& tokens, size_t start, size_t end, std::string& text) {
+// Writes `tokens[start, end)`, all expressible as text, into `text`.
+void write_text(const TokenStream& tokens, size_t start, size_t end, std::string& text) {
   struct Level {
     const TokenStream* tokens;
     size_t next;
@@ -58,7 +57,6 @@ size_t write_text(const TokenStream& tokens, size_t start, size_t end, std::stri
   };
   std::vector<Level> levels{{&tokens, start, end, 0}};
   bool space = false;
-  size_t count = 0;
   while (!levels.empty()) {
     Level& level = levels.back();
     if (level.next == level.end) {
@@ -69,7 +67,6 @@ size_t write_text(const TokenStream& tokens, size_t start, size_t end, std::stri
       continue;
     }
     const TokenTree& token = (*level.tokens)[level.next++];
-    ++count;
     if (space) text += ' ';
     if (token.is_group()) {
       text += open_char(token.delimiter);
@@ -84,7 +81,6 @@ size_t write_text(const TokenStream& tokens, size_t start, size_t end, std::stri
       space = true;
     }
   }
-  return count;
 }
 
 }  // namespace
@@ -122,7 +118,9 @@ CallSiteRuns::CallSiteRuns(const TokenStream& stream) {
       levels.push_back({&token.stream, 0, &token, candidate});
       continue;
     }
-    size_t width = leaf_width(*level.tokens, level.next);
+    // Inside a group already known not to be whole (the top level counts
+    // as one) the leaves need no look.
+    size_t width = level.whole ? leaf_width(*level.tokens, level.next) : 1;
     if (width == 0) {
       level.whole = false;
       width = 1;
@@ -145,17 +143,20 @@ size_t CallSiteRuns::take(const TokenStream& tokens, size_t start, std::string& 
   if (first.is_punct('-') || (first.is_punct('#') && next_is_bang)) return 0;
 
   size_t end = start;
+  bool has_group = false;
   while (end < tokens.size()) {
-    size_t width = tokens[end].is_group() ? (whole_group(tokens[end]) ? 1 : 0) : leaf_width(tokens, end);
+    bool group = tokens[end].is_group();
+    size_t width = group ? (whole_group(tokens[end]) ? 1 : 0) : leaf_width(tokens, end);
     if (width == 0) break;
+    has_group = has_group || group;
     end += width;
   }
   // Written last, a joint character would be read back alone.
   while (end > start && tokens[end - 1].is_punct() && tokens[end - 1].spacing == Spacing::Joint) --end;
-  if (end == start) return 0;
+  if (end == start || (end - start < kMinTokens && !has_group)) return 0;
 
   text.clear();
-  if (write_text(tokens, start, end, text) < kMinTokens) return 0;
+  write_text(tokens, start, end, text);
   return end - start;
 }
 

@@ -26,8 +26,8 @@ namespace pinfut::bridge {
 
 class CallSiteRuns {
  public:
-  // Runs shorter than this many tokens (group contents included) are not
-  // worth a call into the compiler.
+  // Runs of fewer tokens than this, and no group, are not worth a call into
+  // the compiler.
   static constexpr size_t kMinTokens = 4;
 
   // Finds, once and without recursion, the groups of `stream` that can be

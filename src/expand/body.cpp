@@ -206,7 +206,7 @@ void transform_block(Context context, const Node& sig, Node& block) {
   // 4-5. The wrapper, at the `async` keyword, is the block's only statement.
   TokenStream wrapper = quote("Box::pin(async move { #inner })", async_keyword->token.span, {{"inner", std::move(inner)}});
   Node expr(NodeKind::ExprVerbatim);
-  for (TokenTree& t : wrapper) expr.push(std::move(t));
+  push_leaves(expr, std::move(wrapper));
   Node stmt(NodeKind::StmtExpr);
   stmt.push(std::move(expr));
   block.children.clear();

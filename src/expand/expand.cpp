@@ -1,11 +1,13 @@
 #include "expand/expand.h"
 
+#include <optional>
 #include <utility>
 
 #include "expand/body.h"
 #include "expand/context.h"
 #include "expand/lint.h"
 #include "expand/signature.h"
+#include "quote/quote.h"
 #include "receiver.h"
 #include "syntax/print.h"
 #include "verbatim.h"
@@ -31,6 +33,25 @@ Node must_use_attribute() {
   return attribute;
 }
 
+// The attributes rewritten methods get, built once per item and copied into
+// each method.
+class MethodAttributes {
+ public:
+  const Node& must_use() { return built(must_use_, must_use_attribute); }
+  const Node& lint_with_body() { return built(with_body_, lint_suppress_with_body); }
+  const Node& lint_without_body() { return built(without_body_, lint_suppress_without_body); }
+
+ private:
+  static const Node& built(std::optional<Node>& slot, Node (*make)()) {
+    if (!slot) slot = make();
+    return *slot;
+  }
+
+  std::optional<Node> must_use_;
+  std::optional<Node> with_body_;
+  std::optional<Node> without_body_;
+};
+
 // The supertrait Bounds after `trait Name:`, if any.
 const Node* supertraits_of(const Node& trait) {
   for (size_t i = 0; i + 1 < trait.children.size(); ++i) {
@@ -39,22 +60,22 @@ const Node* supertraits_of(const Node& trait) {
   return nullptr;
 }
 
-void expand_trait_method(Context context, Node& method, bool no_send) {
+void expand_trait_method(Context context, Node& method, bool no_send, MethodAttributes& attributes) {
   Node* sig = method.child(NodeKind::Signature);
   if (sig == nullptr || !is_async(*sig)) return;
   bool has_self = has_self_in_sig(*sig);
   // Appending attributes moves the method's other children: look them up
   // again after each append.
-  append_attribute(method, must_use_attribute());
+  append_attribute(method, attributes.must_use());
   sig = method.child(NodeKind::Signature);
   Node* body = method.child(NodeKind::Block);
   bool has_default = body != nullptr;
   if (has_default) {
     has_self = has_self || has_self_in_block(*body);
     transform_block(context, *sig, *body);
-    append_attribute(method, lint_suppress_with_body());
+    append_attribute(method, attributes.lint_with_body());
   } else {
-    append_attribute(method, lint_suppress_without_body());
+    append_attribute(method, attributes.lint_without_body());
   }
   sig = method.child(NodeKind::Signature);
   transform_sig(context, *sig, has_self, has_default, no_send);
@@ -65,8 +86,9 @@ void expand_trait(Node& trait, bool no_send) {
   Node* items = trait.child(NodeKind::TraitItems);
   if (generics == nullptr || items == nullptr) return;
   Context context = Context::Trait(*generics, supertraits_of(trait));
+  MethodAttributes attributes;
   for (Node& item : items->children) {
-    if (item.is(NodeKind::TraitItemFn)) expand_trait_method(context, item, no_send);
+    if (item.is(NodeKind::TraitItemFn)) expand_trait_method(context, item, no_send, attributes);
   }
 }
 
@@ -85,30 +107,30 @@ void collect_impl_trait_assoc_type(const Node& item, AssocTypeSet& set) {
   }
 }
 
-void expand_impl_method(Context context, Node& method, bool no_send) {
+void expand_impl_method(Context context, Node& method, bool no_send, MethodAttributes& attributes) {
   Node* sig = method.child(NodeKind::Signature);
   Node* body = method.child(NodeKind::Block);
   if (sig == nullptr || body == nullptr || !is_async(*sig)) return;
   bool has_self = has_self_in_sig(*sig);
   transform_block(context, *sig, *body);
   transform_sig(context, *sig, has_self, false, no_send);
-  append_attribute(method, lint_suppress_with_body());
+  append_attribute(method, attributes.lint_with_body());
 }
 
 // A bodiless impl function arrives as raw tokens; read it back as a
 // declaration, rewrite its signature and put the result in its place.
-void expand_impl_verbatim(Context context, Node& item, bool no_send) {
+void expand_impl_verbatim(Context context, Node& item, bool no_send, MethodAttributes& attributes) {
   TokenStream tokens = print(item);
   Result<VerbatimFn> parsed = parse_all(tokens, Span::call_site(), VerbatimFn::parse);
   if (!parsed.ok() || !is_async(parsed->signature)) return;
   VerbatimFn& fn = *parsed;
   bool has_self = has_self_in_sig(fn.signature);
   transform_sig(context, fn.signature, has_self, false, no_send);
-  fn.attributes.push(lint_suppress_with_body());
+  fn.attributes.push(attributes.lint_with_body());
   TokenStream printed;
   fn.to_tokens(printed);
   item.children.clear();
-  for (TokenTree& t : printed) item.push(std::move(t));
+  push_leaves(item, std::move(printed));
 }
 
 void expand_impl(Node& impl, bool no_send) {
@@ -120,11 +142,12 @@ void expand_impl(Node& impl, bool no_send) {
     if (item.is(NodeKind::ImplItemType)) collect_impl_trait_assoc_type(item, assoc_types);
   }
   Context context = Context::Impl(*generics, assoc_types);
+  MethodAttributes attributes;
   for (Node& item : items->children) {
     if (item.is(NodeKind::ImplItemFn)) {
-      expand_impl_method(context, item, no_send);
+      expand_impl_method(context, item, no_send, attributes);
     } else if (item.is(NodeKind::ImplItemVerbatim)) {
-      expand_impl_verbatim(context, item, no_send);
+      expand_impl_verbatim(context, item, no_send, attributes);
     }
   }
 }

@@ -7,7 +7,7 @@ namespace {
 
 Node attribute_from(TokenStream tokens) {
   Node attribute(NodeKind::Attribute);
-  for (TokenTree& t : tokens) attribute.push(std::move(t));
+  push_leaves(attribute, std::move(tokens));
   return attribute;
 }
 

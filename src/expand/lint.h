@@ -8,7 +8,8 @@
 namespace pinfut {
 
 // For methods with a body, and for bodiless impl declarations. Every token
-// at the call site; each call builds a new Attribute node.
+// at the call site; each call builds a new Attribute node, which callers
+// that need many copy.
 Node lint_suppress_with_body();
 // For trait methods without a default body.
 Node lint_suppress_without_body();

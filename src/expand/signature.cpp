@@ -227,7 +227,7 @@ Node self_predicate(const std::vector<InferredBound>& bounds) {
     to_tokens(b, tokens);
     tokens.push_back(TokenTree::punct_char('+', Spacing::Alone, Span::call_site()));
   }
-  for (TokenTree& t : tokens) predicate.push(std::move(t));
+  push_leaves(predicate, std::move(tokens));
   predicate.push(future_lifetime(Span::call_site()));
   return predicate;
 }
@@ -291,9 +291,9 @@ void replace_return_type(Node& return_type, ReturnParts parts, bool no_send) {
                                        "::core::marker::Send + 'pinfut>>",
                              Span::call_site(), {{"ret", std::move(parts.type)}});
   return_type.children.clear();
-  for (TokenTree& t : parts.arrow) return_type.push(std::move(t));
+  push_leaves(return_type, std::move(parts.arrow));
   Node type(NodeKind::TypeVerbatim);
-  for (TokenTree& t : future) type.push(std::move(t));
+  push_leaves(type, std::move(future));
   return_type.push(std::move(type));
 }
 

@@ -23,14 +23,6 @@ bool is_punct_char(char c) {
   }
 }
 
-// Whether `#name` stands again anywhere in `rest` as a hole.
-bool used_again(std::string_view rest, std::string_view name) {
-  for (size_t at = rest.find('#'); at != std::string_view::npos; at = rest.find('#', at + 1)) {
-    std::string_view after = rest.substr(at + 1);
-    if (after.starts_with(name) && (after.size() == name.size() || !is_ident_continue(after[name.size()]))) return true;
-  }
-  return false;
-}
 
 // Reads a template straight into tokens, in one pass over its text: the
 // template language is the token language of the lexer restricted to ASCII
@@ -41,7 +33,9 @@ bool used_again(std::string_view rest, std::string_view name) {
 class TemplateReader {
  public:
   TemplateReader(std::string_view text, Span span, std::initializer_list<QuoteArg> args)
-      : text_(text), span_(span), args_(args) {}
+      : text_(text), span_(span), args_(args) {
+    count_uses();
+  }
 
   // Reads tokens into `out` up to the end of the text or up to the closing
   // delimiter `close`, which it consumes.
@@ -108,7 +102,7 @@ class TemplateReader {
       std::string_view name = word();
       for (const QuoteArg& a : args_) {
         if (a.name != name) continue;
-        if (used_again(text_.substr(pos_), name)) {
+        if (--a.uses_left > 0) {
           out.insert(out.end(), a.tokens.begin(), a.tokens.end());
         } else {
           // The last use takes the tokens.
@@ -120,6 +114,24 @@ class TemplateReader {
       pos_ = saved;
     }
     punct(out);
+  }
+
+  // Counts every hole's uses, so that the last one can take the tokens.
+  void count_uses() {
+    for (size_t at = text_.find('#'); at != std::string_view::npos; at = text_.find('#', at)) {
+      size_t start = at + 1;
+      if (start < text_.size() && text_[start] == '#') {
+        at = start + 1;
+        continue;
+      }
+      size_t end = start;
+      while (end < text_.size() && is_ident_continue(text_[end])) ++end;
+      std::string_view name = text_.substr(start, end - start);
+      for (const QuoteArg& a : args_) {
+        if (a.name == name) ++a.uses_left;
+      }
+      at = end;
+    }
   }
 
   std::string_view text_;
@@ -144,6 +156,11 @@ TokenStream quote(std::string_view tmpl, Span span, std::initializer_list<QuoteA
   TokenStream out;
   quote_into(out, tmpl, span, args);
   return out;
+}
+
+void push_leaves(Node& node, TokenStream&& tokens) {
+  node.children.reserve(node.children.size() + tokens.size());
+  for (TokenTree& t : tokens) node.push(std::move(t));
 }
 
 TokenStream tokens_of(const Node& node) { return print(node); }

@@ -27,11 +27,16 @@ struct QuoteArg {
   // copying them (arguments are temporaries of the call, held in a const
   // initializer list, hence `mutable`).
   mutable TokenStream tokens;
+  // Uses of the hole left in the template, counted when reading starts.
+  mutable size_t uses_left = 0;
 };
 
 // Appends the tokens of `tmpl` to `out`.
 void quote_into(TokenStream& out, std::string_view tmpl, Span span, std::initializer_list<QuoteArg> args = {});
 TokenStream quote(std::string_view tmpl, Span span, std::initializer_list<QuoteArg> args = {});
+
+// Appends `tokens` to `node` as leaves, growing its children once.
+void push_leaves(Node& node, TokenStream&& tokens);
 
 // Tokens of a single generated identifier, or of a node, for binding.
 TokenStream tokens_of(const Node& node);
