@@ -283,7 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PINFUT_FUZZ_CHECK(through_abi.status == 0,
                     "the ABI refused a well-formed call: " + std::string(through_abi.bytes.begin(), through_abi.bytes.end()));
   auto span_count = static_cast<uint32_t>(count_token_trees(call.args) + count_token_trees(call.item));
-  Result<std::vector<uint8_t>> encoded = bridge::encode_output(output, span_count);
+  Result<std::vector<uint8_t>> encoded = bridge::encode_output(output, span_count, &call.item);
   PINFUT_FUZZ_CHECK(encoded.ok(), "the output cannot be encoded: " + encoded.error().message, &output);
   PINFUT_FUZZ_CHECK(*encoded == through_abi.bytes, "the ABI and the entry disagree", &output);
   return 0;

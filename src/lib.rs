@@ -537,6 +537,7 @@ mod tag {
     pub const INPUT: u8 = 0x06;
     pub const TEXT: u8 = 0x07;
     pub const FRAGMENT: u8 = 0x08;
+    pub const SAME: u8 = 0x09;
 }
 
 /// What the input buffers referred to, by index: every token and group with
@@ -552,32 +553,27 @@ struct InputTable {
 struct Entry {
     tree: TokenTree,
     span: Span,
-    /// The index of the last token inside a group; a leaf's own index.
-    end: usize,
 }
 
 impl InputTable {
     /// Appends `stream`'s records to `buffer` in pre-order, without recursion:
     /// nesting is as deep as the compiler allows, not as the stack does.
     fn flatten(&mut self, stream: TokenStream, buffer: &mut Vec<u8>) {
-        // Each level: the tokens left to visit and the index of its group.
-        let mut levels: Vec<(proc_macro::token_stream::IntoIter, Option<usize>)> =
-            vec![(stream.into_iter(), None)];
-        while let Some((level, group)) = levels.last_mut() {
+        // The tokens left to visit at each level; the first is the stream's own.
+        let mut levels: Vec<proc_macro::token_stream::IntoIter> = vec![stream.into_iter()];
+        while let Some(level) = levels.last_mut() {
             let Some(token) = level.next() else {
-                if let Some(index) = *group {
-                    self.entries[index].end = self.entries.len() - 1;
+                levels.pop();
+                if !levels.is_empty() {
                     buffer.push(tag::CLOSE);
                 }
-                levels.pop();
                 continue;
             };
-            let index = self.entries.len();
             match &token {
                 TokenTree::Group(group) => {
                     buffer.push(tag::OPEN);
                     buffer.push(delimiter_code(group.delimiter()));
-                    levels.push((group.stream().into_iter(), Some(index)));
+                    levels.push(group.stream().into_iter());
                 }
                 TokenTree::Ident(ident) => {
                     let text = ident.to_string();
@@ -610,7 +606,6 @@ impl InputTable {
             self.entries.push(Entry {
                 span: token.span(),
                 tree: token,
-                end: index,
             });
         }
     }
@@ -678,10 +673,7 @@ impl InputTable {
                     literal.set_span(self.span(span));
                     literal.into()
                 }
-                Record::Same { index, close } => {
-                    next = close + 1;
-                    self.entries[index].tree.clone()
-                }
+                Record::Same { index } => self.entries[index].tree.clone(),
                 Record::Text { text } => {
                     let stream: TokenStream = text
                         .parse()
@@ -747,11 +739,14 @@ impl Inputs for InputTable {
     fn span_count(&self) -> usize {
         self.entries.len()
     }
-    fn group(&self, index: usize) -> Option<(Delimiter, usize)> {
-        match &self.entries.get(index)?.tree {
-            TokenTree::Group(group) => Some((group.delimiter(), self.entries[index].end)),
-            _ => None,
-        }
+    fn is_group(&self, index: usize) -> bool {
+        matches!(
+            self.entries.get(index),
+            Some(Entry {
+                tree: TokenTree::Group(_),
+                ..
+            })
+        )
     }
     fn has_ident(&self, text: &str) -> bool {
         self.non_ascii_idents.contains(text)
@@ -907,9 +902,9 @@ mod ffi {
 /// What decoding needs to know of the input.
 trait Inputs {
     fn span_count(&self) -> usize;
-    /// For a group: its delimiter and the index of its last token. Leaves,
-    /// which Input records may name, have none.
-    fn group(&self, index: usize) -> Option<(Delimiter, usize)>;
+    /// Whether input token `index` is a group, which only Same records may
+    /// name, rather than a leaf, which only Input records may name.
+    fn is_group(&self, index: usize) -> bool;
     /// Whether a non-ASCII identifier with this text came in.
     fn has_ident(&self, text: &str) -> bool;
 }
@@ -961,11 +956,13 @@ enum Record<'a> {
         span: SpanSpec,
         index: usize,
     },
-    /// Replaces the Open of a group that comes back exactly as input group
-    /// `index` came in; the records up to `close` are skipped.
+    /// Input group `index`, back exactly as it came in: handing the compiler
+    /// its own group keeps what a rebuilt one loses (the parser treats an
+    /// invisible group it got back from a macro as transparent, but one
+    /// inside an original group as the fragment it was), and costs one call
+    /// instead of one per token.
     Same {
         index: usize,
-        close: usize,
     },
     /// Call-site tokens as source text, also the next fragment.
     Text {
@@ -994,96 +991,9 @@ fn decode_output<'a>(buffer: &'a [u8], inputs: &impl Inputs) -> Result<Vec<Recor
     if depth != 0 {
         return Err("bad output: a group is not closed".to_owned());
     }
-    mark_unchanged(&mut records, inputs);
     Ok(records)
 }
 
-/// Finds the groups that come back exactly as they came in (same delimiter
-/// and span, and inside only their own input tokens at their own spans, in
-/// order) and makes them `Record::Same`: handing the compiler its own group
-/// keeps what a rebuilt one loses (the parser treats an invisible group it
-/// got back from a macro as transparent, but one inside an original group as
-/// the fragment it was), and costs one call instead of one per token.
-fn mark_unchanged(records: &mut [Record<'_>], inputs: &impl Inputs) {
-    struct Level {
-        open: usize,
-        /// The input group this one may be a copy of, and its last index.
-        input: Option<(usize, usize)>,
-        /// The input index the next child must start at to stay a copy.
-        next: usize,
-    }
-    impl Level {
-        fn child(&mut self, first: usize, last: usize) {
-            if self.input.is_some() && first == self.next {
-                self.next = last + 1;
-            } else {
-                self.input = None;
-            }
-        }
-    }
-    let mut levels = vec![Level {
-        open: 0,
-        input: None,
-        next: 0,
-    }];
-    for i in 0..records.len() {
-        let copied = match records[i] {
-            Record::Open { span, delimiter } => {
-                let input = match span {
-                    SpanSpec {
-                        location: Location::Input(index),
-                        resolution: Resolution::Own,
-                    } => inputs
-                        .group(index)
-                        .filter(|&(d, _)| d == delimiter)
-                        .map(|(_, last)| (index, last)),
-                    _ => None,
-                };
-                levels.push(Level {
-                    open: i,
-                    input,
-                    next: input.map_or(0, |(index, _)| index + 1),
-                });
-                continue;
-            }
-            Record::Close => {
-                let Some(level) = levels.pop() else { return };
-                match level.input {
-                    Some((index, last)) if level.next == last + 1 => {
-                        records[level.open] = Record::Same { index, close: i };
-                        Some((index, last))
-                    }
-                    _ => None,
-                }
-            }
-            // A pattern rather than `==`, which is a chain of calls in an
-            // unoptimised build.
-            Record::Input {
-                span:
-                    SpanSpec {
-                        location: Location::Input(at),
-                        resolution: Resolution::Own,
-                    },
-                index,
-            } if at == index => Some((index, index)),
-            _ => None,
-        };
-        let Some(parent) = levels.last_mut() else {
-            return;
-        };
-        match copied {
-            Some((first, last)) => parent.child(first, last),
-            None => parent.input = None,
-        }
-    }
-}
-
-/// The output buffer's cursor. Macros run unoptimised in debug builds (cargo
-/// compiles them at `opt-level = 0`), where every `?` and combinator is a
-/// function call, and this runs once per output token: like the engine's
-/// reader, a read past the end yields zeros and records the problem, and a
-/// record is checked once, when it has been read. Only the first problem of
-/// a record is kept.
 struct Reader<'a> {
     buffer: &'a [u8],
     pos: usize,
@@ -1225,6 +1135,13 @@ impl<'a> Reader<'a> {
             self.fragments += 1;
             return Record::Text { text };
         }
+        if tag == tag::SAME {
+            let index = self.index(inputs.span_count());
+            if self.ok() && !inputs.is_group(index) {
+                self.fail(format!("input token {index} is not a group"));
+            }
+            return Record::Same { index };
+        }
         if tag == tag::FRAGMENT {
             let id = self.u32() as usize;
             if self.ok() && id >= self.fragments {
@@ -1236,7 +1153,7 @@ impl<'a> Reader<'a> {
         match tag {
             tag::INPUT => {
                 let index = self.index(inputs.span_count());
-                if self.ok() && inputs.group(index).is_some() {
+                if self.ok() && inputs.is_group(index) {
                     self.fail(format!("input token {index} is a group"));
                 }
                 Record::Input { span, index }
@@ -1611,7 +1528,7 @@ mod tests {
 
     struct Fake {
         spans: usize,
-        groups: Vec<(usize, Delimiter, usize)>,
+        groups: Vec<usize>,
         idents: Vec<&'static str>,
     }
 
@@ -1619,11 +1536,8 @@ mod tests {
         fn span_count(&self) -> usize {
             self.spans
         }
-        fn group(&self, index: usize) -> Option<(Delimiter, usize)> {
-            self.groups
-                .iter()
-                .find(|g| g.0 == index)
-                .map(|&(_, d, end)| (d, end))
+        fn is_group(&self, index: usize) -> bool {
+            self.groups.contains(&index)
         }
         fn has_ident(&self, text: &str) -> bool {
             self.idents.contains(&text)
@@ -1633,7 +1547,7 @@ mod tests {
     fn inputs() -> Fake {
         Fake {
             spans: 4,
-            groups: vec![(1, Delimiter::Bracket, 2)],
+            groups: vec![1],
             idents: vec!["größe"],
         }
     }
@@ -1851,75 +1765,11 @@ mod tests {
             decode_output(&buffer, &inputs()).unwrap(),
             [Record::Text { text: "a b c" }, Record::Fragment { id: 0 }]
         );
-    }
-
-    #[test]
-    fn unchanged_groups_are_handed_back_whole() {
-        // Input: `x [ y ] z` (indices 0 to 3, the group at 1 ending at 2).
-        let own = |i: u32| [0x02, i as u8, 0, 0, 0];
-        let input = |i: u32| [&[tag::INPUT][..], &own(i), &[i as u8, 0, 0, 0]].concat();
-        let open = |span: &[u8], delimiter: u8| [&[tag::OPEN][..], span, &[delimiter]].concat();
-        let close = vec![tag::CLOSE];
-        let ident = vec![tag::IDENT, 0x00, 0, 1, 0, 0, 0, b'w'];
-        let cases: Vec<(&str, Vec<u8>, bool)> = vec![
-            (
-                "as it came",
-                [open(&own(1), 2), input(2), close.clone()].concat(),
-                true,
-            ),
-            (
-                "other delimiter",
-                [open(&own(1), 0), input(2), close.clone()].concat(),
-                false,
-            ),
-            (
-                "other span",
-                [open(&[0x00], 2), input(2), close.clone()].concat(),
-                false,
-            ),
-            (
-                "token respanned",
-                [
-                    open(&own(1), 2),
-                    vec![tag::INPUT, 0x00, 2, 0, 0, 0],
-                    close.clone(),
-                ]
-                .concat(),
-                false,
-            ),
-            (
-                "token added",
-                [open(&own(1), 2), input(2), ident.clone(), close.clone()].concat(),
-                false,
-            ),
-            (
-                "token dropped",
-                [open(&own(1), 2), close.clone()].concat(),
-                false,
-            ),
-            (
-                "token moved in",
-                [open(&own(1), 2), input(2), input(3), close.clone()].concat(),
-                false,
-            ),
-            (
-                "nested in a new group",
-                [
-                    open(&[0x00], 1),
-                    open(&own(1), 2),
-                    input(2),
-                    close.clone(),
-                    close.clone(),
-                ]
-                .concat(),
-                true,
-            ),
-        ];
-        for (name, buffer, same) in cases {
-            let records = decode_output(&buffer, &inputs()).unwrap();
-            let marked = records.iter().any(|r| matches!(r, Record::Same { index: 1, close } if records[*close] == Record::Close));
-            assert_eq!(marked, same, "{name}: {records:?}");
-        }
+        let same = [tag::SAME, 1, 0, 0, 0];
+        assert_eq!(
+            decode_output(&same, &inputs()).unwrap(),
+            [Record::Same { index: 1 }]
+        );
     }
 
     #[test]
@@ -1927,6 +1777,8 @@ mod tests {
         let cases: &[(&str, &[u8])] = &[
             ("unknown tag", &[0x09]),
             ("fragment before its text", &[tag::FRAGMENT, 0, 0, 0, 0]),
+            ("same of a token", &[tag::SAME, 0, 0, 0, 0]),
+            ("same out of range", &[tag::SAME, 9, 0, 0, 0]),
             ("unbalanced text", &[tag::TEXT, 1, 0, 0, 0, b'(']),
             ("truncated text", &[tag::TEXT, 4, 0, 0, 0, b'a']),
             ("close first", &[tag::CLOSE]),

@@ -64,7 +64,7 @@ int expand(std::span<const uint8_t> args, std::span<const uint8_t> item, PinfutB
 
   streams.output = pinfut::pinfut(streams.args, streams.item);
 
-  auto encoded = pinfut::bridge::encode_output(streams.output, span_count);
+  auto encoded = pinfut::bridge::encode_output(streams.output, span_count, &streams.item);
   if (!encoded) {
     give_message(out, encoded.error().message);
     return 1;

@@ -25,6 +25,9 @@
 //                 groups, spaced so that lexing gives back the same tokens);
 //                 the record is also the next fragment, numbered from 0
 //   0x08 Fragment u32 id: the tokens of that earlier Text record again
+// and one without a span standing for an input group:
+//   0x09 Same     u32 index: the input group with that index, unchanged (its
+//                 delimiter, its span and every token inside)
 // A span is u8 resolution << 4 | location, then
 //   location 0 call site, 1 mixed site, 2 input: u32 index,
 //            3 join: u32 first, u32 last

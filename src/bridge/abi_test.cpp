@@ -211,6 +211,9 @@ std::string output_problem(const Bytes& out, uint32_t span_count) {
       case Tag::Fragment:
         ok = u32() < fragments;
         break;
+      case Tag::Same:
+        ok = index();
+        break;
       default:
         ok = false;
     }
@@ -335,7 +338,7 @@ TEST(Abi, MalformedInputIsAnErrorWithItsOffset) {
     std::string message;
   };
   const Case cases[] = {
-      {.name = "unknown tag", .item = {0x09}, .message = "byte 0: unknown record tag 9"},
+      {.name = "unknown tag", .item = {0x0a}, .message = "byte 0: unknown record tag 10"},
       {.name = "output record", .item = {0x06, 0x00, 0, 0, 0, 0}, .message = "output record in an input buffer"},
       {.name = "output text", .item = {0x07, 1, 0, 0, 0, 'x'}, .message = "output record in an input buffer"},
       {.name = "short length", .item = {0x01, 0, 5, 0}, .message = "byte 0: truncated record"},

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "bridge/call_site_text.h"
+#include "bridge/unchanged_groups.h"
 
 namespace pinfut::bridge {
 
@@ -150,6 +151,7 @@ Result<TokenStream> decode_input(std::span<const uint8_t> buffer, uint32_t& next
       case Tag::Input:
       case Tag::Text:
       case Tag::Fragment:
+      case Tag::Same:
         return malformed(offset, "output record in an input buffer");
       default:
         return malformed(offset, "unknown record tag " + std::to_string(static_cast<unsigned>(tag)));
@@ -254,7 +256,8 @@ uint8_t delimiter_code(Delimiter delimiter) {
 
 }  // namespace
 
-Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t span_count) {
+Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t span_count,
+                                           const TokenStream* input) {
   Writer out(span_count);
   // Most records are a tag, a span and an index: one growth step for small
   // outputs, a few for large ones.
@@ -264,6 +267,7 @@ Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t s
     size_t next;
   };
   const CallSiteRuns runs(stream);
+  const UnchangedGroups unchanged(input, stream);
   FragmentTable fragments;
   std::string text;
   std::vector<Level> levels{{&stream, 0}};
@@ -313,6 +317,12 @@ Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t s
         if (!out.text(token.text)) return unencodable("literal too long", token.span);
         break;
       case TokenKind::Group:
+        if (uint32_t index = unchanged.input_index(token); index != kNoOrigin) {
+          if (index >= span_count) return unencodable("group index out of range", token.span);
+          out.tag(Tag::Same);
+          out.u32(index);
+          break;
+        }
         out.tag(Tag::Open);
         if (!out.span(token.span)) return unencodable("span index out of range", token.span);
         out.u8(delimiter_code(token.delimiter));

@@ -27,6 +27,7 @@ enum class Tag : uint8_t {
   Input = 0x06,     // output only
   Text = 0x07,      // output only
   Fragment = 0x08,  // output only
+  Same = 0x09,      // output only
 };
 
 // Decodes one input buffer. Its tokens and groups take the span indices
@@ -40,11 +41,13 @@ Result<TokenStream> decode_input(std::span<const uint8_t> buffer, uint32_t& next
 
 // Encodes `stream` as an output buffer: a leaf with an origin becomes an
 // Input record, a run of generated call-site tokens a Text record (or a
-// Fragment record when the same text was written before), anything else a
-// full record. Fails when a span or origin
-// names an input index not below `span_count`, or a text is longer than the
-// format can express.
-Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t span_count);
+// Fragment record when the same text was written before), a group of
+// `input` (the decoded item) that comes back unchanged a Same record,
+// anything else a full record. Fails when a span or origin names an input
+// index not below `span_count`, or a text is longer than the format can
+// express.
+Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t span_count,
+                                           const TokenStream* input = nullptr);
 
 // Destroys the tokens of `stream`, leaving it empty, before the buffers
 // are handed back. Token trees tear themselves down without recursion.
