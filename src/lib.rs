@@ -538,6 +538,7 @@ mod tag {
     pub const TEXT: u8 = 0x07;
     pub const FRAGMENT: u8 = 0x08;
     pub const SAME: u8 = 0x09;
+    pub const INPUT_RUN: u8 = 0x0a;
 }
 
 /// What the input buffers referred to, by index: every token and group with
@@ -674,6 +675,12 @@ impl InputTable {
                     literal.into()
                 }
                 Record::Same { index } => self.entries[index].tree.clone(),
+                Record::InputRun { first, count } => {
+                    for entry in &self.entries[first..first + count] {
+                        tokens.push(entry.tree.clone());
+                    }
+                    continue;
+                }
                 Record::Text { text } => {
                     let stream: TokenStream = text
                         .parse()
@@ -964,6 +971,12 @@ enum Record<'a> {
     Same {
         index: usize,
     },
+    /// Input tokens `first` to `first + count - 1`, none a group, each at
+    /// its own span.
+    InputRun {
+        first: usize,
+        count: usize,
+    },
     /// Call-site tokens as source text, also the next fragment.
     Text {
         text: &'a str,
@@ -1141,6 +1154,18 @@ impl<'a> Reader<'a> {
                 self.fail(format!("input token {index} is not a group"));
             }
             return Record::Same { index };
+        }
+        if tag == tag::INPUT_RUN {
+            let first = self.u32() as usize;
+            let count = self.u32() as usize;
+            let span_count = inputs.span_count();
+            if self.ok() && (count == 0 || first >= span_count || count > span_count - first) {
+                self.fail(format!("input run {first} + {count} out of range"));
+            }
+            if self.ok() && (first..first + count).any(|index| inputs.is_group(index)) {
+                self.fail(format!("input run {first} + {count} holds a group"));
+            }
+            return Record::InputRun { first, count };
         }
         if tag == tag::FRAGMENT {
             let id = self.u32() as usize;
@@ -1754,6 +1779,10 @@ mod tests {
         for &(text, expected) in cases {
             assert_eq!(valid_fragment(text), expected, "{text:?}");
         }
+    }
+
+    #[test]
+    fn records_without_a_span() {
         // A text record is the next fragment; a fragment record repeats it.
         let buffer = [
             &[tag::TEXT, 5, 0, 0, 0][..],
@@ -1765,10 +1794,28 @@ mod tests {
             decode_output(&buffer, &inputs()).unwrap(),
             [Record::Text { text: "a b c" }, Record::Fragment { id: 0 }]
         );
-        let same = [tag::SAME, 1, 0, 0, 0];
+        let same = [
+            tag::SAME,
+            1,
+            0,
+            0,
+            0,
+            tag::INPUT_RUN,
+            2,
+            0,
+            0,
+            0,
+            2,
+            0,
+            0,
+            0,
+        ];
         assert_eq!(
             decode_output(&same, &inputs()).unwrap(),
-            [Record::Same { index: 1 }]
+            [
+                Record::Same { index: 1 },
+                Record::InputRun { first: 2, count: 2 }
+            ]
         );
     }
 
@@ -1779,6 +1826,15 @@ mod tests {
             ("fragment before its text", &[tag::FRAGMENT, 0, 0, 0, 0]),
             ("same of a token", &[tag::SAME, 0, 0, 0, 0]),
             ("same out of range", &[tag::SAME, 9, 0, 0, 0]),
+            ("empty run", &[tag::INPUT_RUN, 0, 0, 0, 0, 0, 0, 0, 0]),
+            (
+                "run past the end",
+                &[tag::INPUT_RUN, 2, 0, 0, 0, 3, 0, 0, 0],
+            ),
+            (
+                "run holding a group",
+                &[tag::INPUT_RUN, 0, 0, 0, 0, 2, 0, 0, 0],
+            ),
             ("unbalanced text", &[tag::TEXT, 1, 0, 0, 0, b'(']),
             ("truncated text", &[tag::TEXT, 4, 0, 0, 0, b'a']),
             ("close first", &[tag::CLOSE]),

@@ -25,9 +25,11 @@
 //                 groups, spaced so that lexing gives back the same tokens);
 //                 the record is also the next fragment, numbered from 0
 //   0x08 Fragment u32 id: the tokens of that earlier Text record again
-// and one without a span standing for an input group:
+// and two without a span standing for input tokens as they came in:
 //   0x09 Same     u32 index: the input group with that index, unchanged (its
 //                 delimiter, its span and every token inside)
+//   0x0a InputRun u32 first, u32 count: the input tokens first, first + 1,
+//                 ..., none a group, each at its own span
 // A span is u8 resolution << 4 | location, then
 //   location 0 call site, 1 mixed site, 2 input: u32 index,
 //            3 join: u32 first, u32 last

@@ -55,6 +55,18 @@ class BufferBuilder {
     u32(index);
     return *this;
   }
+  BufferBuilder& input_at_call_site(uint32_t index) {
+    tag(Tag::Input);
+    u8(0x00);
+    u32(index);
+    return *this;
+  }
+  BufferBuilder& input_run(uint32_t first, uint32_t count) {
+    tag(Tag::InputRun);
+    u32(first);
+    u32(count);
+    return *this;
+  }
   BufferBuilder& open_at(uint32_t index, uint8_t delimiter) {
     tag(Tag::Open);
     u8(2);
@@ -141,14 +153,15 @@ TEST(Abi, UnchangedTokensComeBackAsInputRecords) {
   ASSERT_TRUE(encoded.ok()) << encoded.error().message;
 
   // The argument tokens take indices 0 and 1, so the item starts at 2. Every
-  // leaf comes back as an Input record of its own index; groups are rebuilt
-  // at their input span.
+  // leaf comes back as an Input record of its own index, or in a run with
+  // the leaves after it; groups are rebuilt at their input span (without the
+  // input at hand, the encoder cannot tell that they are unchanged).
   BufferBuilder expected;
-  expected.input(2).open_at(3, 2).input(4).input(5).input(6).close();
-  expected.input(7).input(8);
-  expected.open_at(9, 1).input(10).input(11);
-  expected.open_at(12, 0).input(13).input(14).close();
-  expected.input(15).input(16).input(17);
+  expected.input(2).open_at(3, 2).input_run(4, 3).close();
+  expected.input_run(7, 2);
+  expected.open_at(9, 1).input_run(10, 2);
+  expected.open_at(12, 0).input_run(13, 2).close();
+  expected.input_run(15, 3);
   expected.open_at(18, 1).input(19).close();
   expected.close();
   EXPECT_EQ(*encoded, expected.bytes());
@@ -214,6 +227,12 @@ std::string output_problem(const Bytes& out, uint32_t span_count) {
       case Tag::Same:
         ok = index();
         break;
+      case Tag::InputRun: {
+        uint64_t first = u32();
+        uint64_t count = u32();
+        ok = count > 0 && first + count <= span_count;
+        break;
+      }
       default:
         ok = false;
     }
@@ -268,6 +287,21 @@ TEST(Abi, DecodedTokensCarryTheirIndexAsSpanAndOrigin) {
   EXPECT_EQ(group.stream[0].origin, 7u);
   EXPECT_TRUE(group.stream[1].is_literal() && group.stream[1].text == "1u8");
   EXPECT_EQ(group.stream[1].span, Span::input(8));
+}
+
+TEST(Abi, InputRunsStopAtAGapOrAChangedSpan) {
+  auto leaf = [](uint32_t index, Span span) {
+    TokenTree t = TokenTree::ident("x", span);
+    t.origin = index;
+    return t;
+  };
+  const TokenStream stream = {leaf(4, Span::input(4)), leaf(5, Span::input(5)), leaf(7, Span::input(7)),
+                              leaf(8, Span::call_site()), leaf(9, Span::input(9))};
+  BufferBuilder expected;
+  expected.input_run(4, 2).input(7).input_at_call_site(8).input(9);
+  auto encoded = encode_output(stream, /*span_count=*/10);
+  ASSERT_TRUE(encoded.ok()) << encoded.error().message;
+  EXPECT_EQ(*encoded, expected.bytes());
 }
 
 TEST(Abi, GeneratedTokensAreEncodedInFull) {
@@ -338,7 +372,7 @@ TEST(Abi, MalformedInputIsAnErrorWithItsOffset) {
     std::string message;
   };
   const Case cases[] = {
-      {.name = "unknown tag", .item = {0x0a}, .message = "byte 0: unknown record tag 10"},
+      {.name = "unknown tag", .item = {0x0b}, .message = "byte 0: unknown record tag 11"},
       {.name = "output record", .item = {0x06, 0x00, 0, 0, 0, 0}, .message = "output record in an input buffer"},
       {.name = "output text", .item = {0x07, 1, 0, 0, 0, 'x'}, .message = "output record in an input buffer"},
       {.name = "short length", .item = {0x01, 0, 5, 0}, .message = "byte 0: truncated record"},

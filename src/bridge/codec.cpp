@@ -152,6 +152,7 @@ Result<TokenStream> decode_input(std::span<const uint8_t> buffer, uint32_t& next
       case Tag::Text:
       case Tag::Fragment:
       case Tag::Same:
+      case Tag::InputRun:
         return malformed(offset, "output record in an input buffer");
       default:
         return malformed(offset, "unknown record tag " + std::to_string(static_cast<unsigned>(tag)));
@@ -254,6 +255,12 @@ uint8_t delimiter_code(Delimiter delimiter) {
   return 3;
 }
 
+// Whether `token` is input leaf `index`, unchanged and at its own span.
+bool is_own_input(const TokenTree& token, uint32_t index, uint32_t span_count) {
+  return token.kind != TokenKind::Group && token.origin == index && index < span_count &&
+         token.span == Span::input(index);
+}
+
 }  // namespace
 
 Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t span_count,
@@ -292,6 +299,23 @@ Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t s
     }
     const TokenTree& token = (*level.tokens)[level.next++];
     if (token.kind != TokenKind::Group && token.origin != kNoOrigin) {
+      if (token.origin >= span_count) return unencodable("origin out of range", token.span);
+      // Input tokens at their own spans mostly come back in runs, such as
+      // the statements of a rewritten body.
+      uint32_t count = 1;
+      if (token.span == Span::input(token.origin)) {
+        const TokenStream& tokens = *level.tokens;
+        while (level.next < tokens.size() && is_own_input(tokens[level.next], token.origin + count, span_count)) {
+          ++level.next;
+          ++count;
+        }
+      }
+      if (count > 1) {
+        out.tag(Tag::InputRun);
+        out.u32(token.origin);
+        out.u32(count);
+        continue;
+      }
       out.tag(Tag::Input);
       if (!out.span(token.span)) return unencodable("span index out of range", token.span);
       if (token.origin >= span_count) return unencodable("origin out of range", token.span);

@@ -28,6 +28,7 @@ enum class Tag : uint8_t {
   Text = 0x07,      // output only
   Fragment = 0x08,  // output only
   Same = 0x09,      // output only
+  InputRun = 0x0a,  // output only
 };
 
 // Decodes one input buffer. Its tokens and groups take the span indices
@@ -42,7 +43,8 @@ Result<TokenStream> decode_input(std::span<const uint8_t> buffer, uint32_t& next
 // Encodes `stream` as an output buffer: a leaf with an origin becomes an
 // Input record, a run of generated call-site tokens a Text record (or a
 // Fragment record when the same text was written before), a group of
-// `input` (the decoded item) that comes back unchanged a Same record,
+// `input` (the decoded item) that comes back unchanged a Same record, input
+// leaves that follow each other at their own spans an InputRun record,
 // anything else a full record. Fails when a span or origin names an input
 // index not below `span_count`, or a text is longer than the format can
 // express.
