@@ -16,7 +16,10 @@ bool is_word_char(char c) { return is_word_start(c) || (c >= '0' && c <= '9'); }
 // An identifier the lexer reads back as the same token wherever it stands.
 bool plain_ident(const TokenTree& token) {
   if (!token.is_ident() || token.raw || token.text.empty() || !is_word_start(token.text[0])) return false;
-  return std::all_of(token.text.begin() + 1, token.text.end(), is_word_char);
+  for (char c : token.text) {
+    if (!is_word_char(c)) return false;
+  }
+  return true;
 }
 
 // How many tokens from `tokens[i]` on are written as one piece of text (a
