@@ -137,13 +137,13 @@ bool CallSiteRuns::whole_group(const TokenTree& group) const {
   return std::binary_search(groups_.begin(), groups_.end(), &group);
 }
 
-size_t CallSiteRuns::take(const TokenStream& tokens, size_t start, std::string& text) const {
+CallSiteRuns::Run CallSiteRuns::take(const TokenStream& tokens, size_t start, std::string& text) const {
   const TokenTree& first = tokens[start];
-  if (!at_call_site(first)) return 0;
+  if (!at_call_site(first)) return {};
   // Text starting `#!` could be taken for a shebang line, and `-` for the
-  // start of a front matter block.
+  // start of a front matter block; a run may start right after them.
   bool next_is_bang = start + 1 < tokens.size() && tokens[start + 1].is_punct('!');
-  if (first.is_punct('-') || (first.is_punct('#') && next_is_bang)) return 0;
+  if (first.is_punct('-') || (first.is_punct('#') && next_is_bang)) return {};
 
   size_t end = start;
   bool has_group = false;
@@ -156,11 +156,12 @@ size_t CallSiteRuns::take(const TokenStream& tokens, size_t start, std::string& 
   }
   // Written last, a joint character would be read back alone.
   while (end > start && tokens[end - 1].is_punct() && tokens[end - 1].spacing == Spacing::Joint) --end;
-  if (end == start || (end - start < kMinTokens && !has_group)) return 0;
+  // Any run starting later inside this one would be shorter still.
+  if (end == start || (end - start < kMinTokens && !has_group)) return {.length = 0, .skip = end - start};
 
   text.clear();
   write_text(tokens, start, end, text);
-  return end - start;
+  return {.length = end - start, .skip = 0};
 }
 
 namespace {

@@ -34,9 +34,17 @@ class CallSiteRuns {
   // written as text as a whole. `stream` must outlive this object.
   explicit CallSiteRuns(const TokenStream& stream);
 
-  // The number of tokens of `tokens`, from `start` on, that form a run worth
-  // writing, or 0. For a run, `text` is set to its text.
-  size_t take(const TokenStream& tokens, size_t start, std::string& text) const;
+  struct Run {
+    // Tokens from the start on that form a run worth writing, or 0.
+    size_t length = 0;
+    // When `length` is 0: tokens from the start on that need no other try,
+    // since no run worth writing starts among them.
+    size_t skip = 0;
+  };
+
+  // The run of `tokens` that starts at `start`; for a run worth writing,
+  // `text` is set to its text.
+  Run take(const TokenStream& tokens, size_t start, std::string& text) const;
 
  private:
   bool whole_group(const TokenTree& group) const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,13 +43,13 @@ std::vector<FoundRun> runs_of(const TokenStream& stream) {
   std::vector<FoundRun> found;
   std::string text;
   for (size_t i = 0; i < stream.size();) {
-    size_t n = runs.take(stream, i, text);
-    if (n == 0) {
-      ++i;
+    CallSiteRuns::Run run = runs.take(stream, i, text);
+    if (run.length == 0) {
+      i += std::max<size_t>(run.skip, 1);
       continue;
     }
-    found.push_back({i, n, text});
-    i += n;
+    found.push_back({i, run.length, text});
+    i += run.length;
   }
   return found;
 }
@@ -118,6 +119,7 @@ TEST(CallSiteText, TextLexesBackToTheSameTokens) {
     std::stringstream source;
     source << in.rdbuf();
     TokenStream stream = generated_tokens(source.str());
+    CallSiteRuns runs(stream);
     // Every level, so that runs inside groups that are not whole are seen.
     std::vector<const TokenStream*> levels{&stream};
     while (!levels.empty()) {
@@ -126,10 +128,10 @@ TEST(CallSiteText, TextLexesBackToTheSameTokens) {
       for (const TokenTree& t : *level) {
         if (t.is_group()) levels.push_back(&t.stream);
       }
-      CallSiteRuns runs(stream);
       std::string text;
+      // Every start, not only those the encoder tries: a run's tail is a run.
       for (size_t i = 0; i < level->size(); ++i) {
-        size_t n = runs.take(*level, i, text);
+        size_t n = runs.take(*level, i, text).length;
         if (n == 0) continue;
         LexedSource back = lex(text);
         ASSERT_FALSE(back.error.has_value()) << text;

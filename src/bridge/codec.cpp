@@ -1,5 +1,6 @@
 #include "bridge/codec.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -272,6 +273,8 @@ Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t s
   struct Level {
     const TokenStream* tokens;
     size_t next;
+    // Tokens before this index start no call-site run.
+    size_t plain_until = 0;
   };
   const CallSiteRuns runs(stream);
   const UnchangedGroups unchanged(input, stream);
@@ -285,8 +288,11 @@ Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t s
       if (!levels.empty()) out.tag(Tag::Close);
       continue;
     }
-    if (size_t run = runs.take(*level.tokens, level.next, text)) {
-      level.next += run;
+    CallSiteRuns::Run run;
+    if (level.next >= level.plain_until) run = runs.take(*level.tokens, level.next, text);
+    if (run.length == 0) level.plain_until = std::max(level.plain_until, level.next + run.skip);
+    if (run.length > 0) {
+      level.next += run.length;
       FragmentTable::Entry fragment = fragments.intern(text);
       if (fragment.added) {
         out.tag(Tag::Text);
