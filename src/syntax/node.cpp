@@ -2,6 +2,12 @@
 
 namespace pinfut {
 
+Node::Node(const Node& other) = default;
+Node::Node(Node&& other) noexcept = default;
+Node& Node::operator=(const Node& other) = default;
+Node& Node::operator=(Node&& other) noexcept = default;
+Node::~Node() = default;
+
 NodeCategory category_of(NodeKind kind) {
   switch (kind) {
 #define PINFUT_NODE(category, name, snake) \

@@ -45,6 +45,15 @@ struct Node {
   std::vector<Node> children;
 
   Node() = default;
+  // Out of line: a node owns a token and a list of nodes, and the implicit
+  // members, inlined (recursively, for the list) wherever a node is moved or
+  // dies, were a large share of the parse functions' code.
+  Node(const Node& other);
+  Node(Node&& other) noexcept;
+  Node& operator=(const Node& other);
+  Node& operator=(Node&& other) noexcept;
+  ~Node();
+
   explicit Node(NodeKind k) : kind(k) {}
   // A leaf.
   explicit Node(const TokenTree& t) : token(t) {}
