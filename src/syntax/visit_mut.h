@@ -14,6 +14,8 @@
 #ifndef PINFUT_SYNTAX_VISIT_MUT_H_
 #define PINFUT_SYNTAX_VISIT_MUT_H_
 
+#include <type_traits>
+
 #include "syntax/node.h"
 
 namespace pinfut {
@@ -67,21 +69,35 @@ class VisitMut {
 #include "syntax/node_kinds.def"
 #undef PINFUT_NODE
 
-  // The kind's own hook, skipping the category hook.
+  // The kind's own hook, skipping the category hook. Kinds whose hook the
+  // visitor leaves as it is share one walk, rather than each getting an
+  // inlined copy of it.
   void visit_kind(Node& node) {
     switch (node.kind) {
-#define PINFUT_NODE(category, name, snake) \
+#define PINFUT_NODE(category, name, snake)                                  \
+  case NodeKind::name:                                                      \
+    if constexpr (overrides<decltype(&Derived::visit_##snake)>) {         \
+      return derived().visit_##snake(node);                                 \
+    }                                                                       \
+    break;
+#define PINFUT_LEAF(category, name, snake) \
   case NodeKind::name:                     \
     return derived().visit_##snake(node);
 #include "syntax/node_kinds.def"
 #undef PINFUT_NODE
     }
+    walk(node);
   }
 
  protected:
   VisitMut() = default;
 
  private:
+  // A hook the visitor declares itself has the visitor's member type; an
+  // inherited one has this class's.
+  template <class Hook>
+  static constexpr bool overrides = !std::is_same_v<Hook, void (VisitMut::*)(Node&)>;
+
   Derived& derived() { return static_cast<Derived&>(*this); }
 };
 
