@@ -40,6 +40,11 @@ const NOT_IN_MACRO: [&str; 1] = ["lexer"];
 /// about two thirds of the time but run 5 to 10% slower.
 const OPTIMISATION: &str = "-O2";
 
+/// The engine reports failures as values and never throws; without
+/// exception tables it compiles about a sixth faster. Running out of memory
+/// then aborts, as it does in Rust.
+const NO_EXCEPTIONS: &str = "-fno-exceptions";
+
 fn main() {
     let manifest_dir = match env::var_os("CARGO_MANIFEST_DIR") {
         Some(dir) => PathBuf::from(dir),
@@ -325,7 +330,7 @@ fn compile_all(sources: &[PathBuf], include: &Path, out_dir: &Path, jobs: usize)
         }
         let mut command = Command::new(&cxx);
         command
-            .args(["-std=c++20", OPTIMISATION, "-fPIC", "-I"])
+            .args(["-std=c++20", OPTIMISATION, NO_EXCEPTIONS, "-fPIC", "-I"])
             .arg(include)
             .args(extra.split_whitespace())
             .arg("-c")

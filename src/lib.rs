@@ -882,8 +882,8 @@ mod ffi {
             len: 0,
         };
         // SAFETY: both slices are valid for their lengths during the call,
-        // `out` is a valid place for the result, and the engine catches every
-        // exception before returning.
+        // `out` is a valid place for the result, and no exception leaves the
+        // engine: it is built without them (see build.rs).
         let status = unsafe {
             pinfut_expand(
                 args.as_ptr(),

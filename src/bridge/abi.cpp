@@ -88,6 +88,7 @@ extern "C" int pinfut_expand(const uint8_t* args, size_t args_len, const uint8_t
     give_message(out, "null input buffer");
     return 1;
   }
+#if defined(__cpp_exceptions)
   // The only exceptions the engine can meet are the standard library's
   // (allocation failure above all); none may unwind into the caller.
   try {
@@ -101,6 +102,11 @@ extern "C" int pinfut_expand(const uint8_t* args, size_t args_len, const uint8_t
     give_message(out, "unknown internal exception");
     return 2;
   }
+#else
+  // Built without exceptions, as the macro is: nothing can unwind, and
+  // running out of memory aborts, as it does in the Rust code around.
+  return expand(view(args, args_len), view(item, item_len), out);
+#endif
 }
 
 extern "C" void pinfut_free(PinfutBuffer buffer) { std::free(buffer.data); }

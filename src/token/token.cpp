@@ -49,26 +49,39 @@ void copy_stream(const TokenStream& from, TokenStream& to) {
 void TokenTree::copy_content(const TokenStream& from) { copy_stream(from, stream); }
 
 
+namespace {
+
+void release_iteratively(TokenStream& stream) {
+  std::vector<TokenStream> pending;
+  pending.push_back(std::move(stream));
+  while (!pending.empty()) {
+    TokenStream tokens = std::move(pending.back());
+    pending.pop_back();
+    for (TokenTree& t : tokens) {
+      if (!t.stream.empty()) pending.push_back(std::move(t.stream));
+    }
+  }
+}
+
+}  // namespace
+
 // Nested streams are moved onto a work list before their owner dies, so every
 // token destroyed here owns no group content and its destructor returns at
 // once. Should the work list itself not fit in memory, what is left is
-// destroyed the recursive way rather than not at all.
+// destroyed the recursive way rather than not at all (built without
+// exceptions, as the macro is, running out of memory aborts instead).
 void TokenTree::release_content() noexcept {
   bool nested = false;
   for (const TokenTree& t : stream) nested = nested || !t.stream.empty();
   if (!nested) return;
+#if defined(__cpp_exceptions)
   try {
-    std::vector<TokenStream> pending;
-    pending.push_back(std::move(stream));
-    while (!pending.empty()) {
-      TokenStream tokens = std::move(pending.back());
-      pending.pop_back();
-      for (TokenTree& t : tokens) {
-        if (!t.stream.empty()) pending.push_back(std::move(t.stream));
-      }
-    }
+    release_iteratively(stream);
   } catch (...) {
   }
+#else
+  release_iteratively(stream);
+#endif
 }
 
 TokenTree TokenTree::ident(std::string_view text, Span span, bool raw) {
