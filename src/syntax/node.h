@@ -85,7 +85,10 @@ struct Node {
   // Index of the first child of kind `k`, or `children.size()`.
   size_t index_of(NodeKind k) const;
 
-  void push(Node child) { children.push_back(std::move(child)); }
+  // By reference: a node is moved once, into the list, not first into a
+  // parameter (nodes are moved out of line).
+  void push(Node&& child) { children.push_back(std::move(child)); }
+  void push(const Node& child) { children.push_back(child); }
   // Leaves are built in place.
   void push(TokenTree&& token) { children.emplace_back(std::move(token)); }
   void push(const TokenTree& token) { children.emplace_back(token); }
