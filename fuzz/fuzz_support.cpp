@@ -7,6 +7,7 @@
 
 #include "lexer/lexer.h"
 #include "support/expand_file.h"
+#include "token/chars.h"
 
 namespace pinfut::fuzz {
 
@@ -65,8 +66,6 @@ bool lexes_to_one(const std::string& text, TokenKind kind, bool raw, const std::
   const TokenTree& t = lexed.tokens[0];
   return t.kind == kind && t.raw == raw && t.text == expected;
 }
-
-bool valid_punct(char ch) { return std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(ch) != std::string_view::npos; }
 
 }  // namespace
 
@@ -143,7 +142,7 @@ void check_output(const Call& call, const TokenStream& output) {
                           "made-up identifier the compiler refuses: " + shown);
         break;
       case TokenKind::Punct:
-        PINFUT_FUZZ_CHECK(valid_punct(t.punct), "made-up punctuation the compiler refuses");
+        PINFUT_FUZZ_CHECK(is_punct_char(t.punct), "made-up punctuation the compiler refuses");
         break;
       case TokenKind::Literal: {
         // The compiler's literal parser also takes a negative number.

@@ -1281,21 +1281,24 @@ fn valid_ident(text: &str, raw: bool, inputs: &impl Inputs) -> bool {
     let bytes = text.as_bytes();
     let well_formed = match bytes.first() {
         Some(b'a'..=b'z' | b'A'..=b'Z' | b'_') => {
-            // One pass, no iterator adapters: this runs once per generated
-            // identifier, unoptimised in debug builds.
-            let mut i = 1;
-            while i < bytes.len()
-                && matches!(bytes[i], b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_')
-            {
-                i += 1;
-            }
-            i == bytes.len() || (!all_ascii(bytes) && inputs.has_ident(text))
+            ascii_word_end(bytes, 1) == bytes.len() || (!all_ascii(bytes) && inputs.has_ident(text))
         }
         Some(b'$') => return text == "$crate" && !raw,
         Some(_) => !all_ascii(bytes) && inputs.has_ident(text),
         None => false,
     };
     well_formed && !(raw && matches!(text, "_" | "crate" | "self" | "super" | "Self"))
+}
+
+/// The end of the ASCII identifier characters from `start` on. One pass,
+/// no iterator adapters: this runs once per generated identifier,
+/// unoptimised in debug builds.
+fn ascii_word_end(bytes: &[u8], start: usize) -> usize {
+    let mut i = start;
+    while i < bytes.len() && matches!(bytes[i], b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_') {
+        i += 1;
+    }
+    i
 }
 
 /// Whether `text` is a run of call-site tokens as the engine writes them:
@@ -1324,10 +1327,7 @@ fn valid_fragment(text: &str) -> bool {
                         return false;
                     }
                 }
-                while i < b.len() && matches!(b[i], b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_')
-                {
-                    i += 1;
-                }
+                i = ascii_word_end(b, i);
                 // A word right before `#` or a quote is a reserved prefix.
                 if matches!(b.get(i), Some(b'#' | b'\'')) {
                     return false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "token/chars.h"
+
 namespace pinfut::bridge {
 namespace {
 
@@ -10,14 +12,11 @@ bool at_call_site(const TokenTree& token) {
   return token.span == Span::call_site() && token.origin == kNoOrigin;
 }
 
-bool is_word_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_word_char(char c) { return is_word_start(c) || (c >= '0' && c <= '9'); }
-
 // An identifier the lexer reads back as the same token wherever it stands.
 bool plain_ident(const TokenTree& token) {
-  if (!token.is_ident() || token.raw || token.text.empty() || !is_word_start(token.text[0])) return false;
+  if (!token.is_ident() || token.raw || token.text.empty() || !is_ascii_ident_start(token.text[0])) return false;
   for (char c : token.text) {
-    if (!is_word_char(c)) return false;
+    if (!is_ascii_ident_continue(c)) return false;
   }
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include "bridge/call_site_text.h"
 #include "bridge/unchanged_groups.h"
+#include "token/chars.h"
 
 namespace pinfut::bridge {
 
@@ -52,13 +53,6 @@ class Reader {
   size_t pos_ = 0;
   bool failed_ = false;
 };
-
-// The characters the compiler accepts as punctuation; the engine may rely on
-// never seeing any other.
-bool is_punct_char(uint8_t ch) {
-  return std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(static_cast<char>(ch)) !=
-         std::string_view::npos;
-}
 
 Error malformed(size_t offset, std::string_view what) {
   return Error::at(Span::call_site(),
@@ -109,7 +103,8 @@ Result<TokenStream> decode_input(std::span<const uint8_t> buffer, uint32_t& next
         uint8_t ch = in.u8();
         uint8_t spacing = in.u8();
         if (in.failed()) return malformed(offset, "truncated record");
-        if (!is_punct_char(ch)) return malformed(offset, "not a punctuation character");
+        // The engine may rely on never seeing any other character.
+        if (!is_punct_char(static_cast<char>(ch))) return malformed(offset, "not a punctuation character");
         if (spacing > 1) return malformed(offset, "spacing out of range");
         TokenTree& token = open.back().tokens.emplace_back();
         token.punct = static_cast<char>(ch);
@@ -290,8 +285,9 @@ Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t s
     }
     CallSiteRuns::Run run;
     if (level.next >= level.plain_until) run = runs.take(*level.tokens, level.next, text);
-    if (run.length == 0) level.plain_until = std::max(level.plain_until, level.next + run.skip);
-    if (run.length > 0) {
+    if (run.length == 0) {
+      level.plain_until = std::max(level.plain_until, level.next + run.skip);
+    } else {
       level.next += run.length;
       FragmentTable::Entry fragment = fragments.intern(text);
       if (fragment.added) {
@@ -324,7 +320,6 @@ Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t s
       }
       out.tag(Tag::Input);
       if (!out.span(token.span)) return unencodable("span index out of range", token.span);
-      if (token.origin >= span_count) return unencodable("origin out of range", token.span);
       out.u32(token.origin);
       continue;
     }

@@ -5,24 +5,12 @@
 #include <utility>
 
 #include "syntax/print.h"
+#include "token/chars.h"
 
 namespace pinfut {
 namespace {
 
-bool is_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_ident_continue(char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
 bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-
-bool is_punct_char(char c) {
-  switch (c) {
-    case '=': case '<': case '>': case '!': case '~': case '+': case '-': case '*': case '/': case '%': case '^':
-    case '&': case '|': case '@': case '.': case ',': case ';': case ':': case '#': case '$': case '?': case '\'':
-      return true;
-    default:
-      return false;
-  }
-}
-
 
 // Reads a template straight into tokens, in one pass over its text: the
 // template language is the token language of the lexer restricted to ASCII
@@ -57,7 +45,7 @@ class TemplateReader {
         group.delimiter = d;
         group.span = span_;
         group.stream = std::move(inner);
-      } else if (is_ident_start(c)) {
+      } else if (is_ascii_ident_start(c)) {
         TokenTree& ident = out.emplace_back();
         ident.kind = TokenKind::Ident;
         ident.span = span_;
@@ -74,7 +62,7 @@ class TemplateReader {
  private:
   std::string_view word() {
     size_t start = pos_;
-    while (pos_ < text_.size() && is_ident_continue(text_[pos_])) ++pos_;
+    while (pos_ < text_.size() && is_ascii_ident_continue(text_[pos_])) ++pos_;
     return text_.substr(start, pos_ - start);
   }
 
@@ -96,7 +84,7 @@ class TemplateReader {
       return punct(out);
     }
     size_t name_start = pos_ + 1;
-    if (name_start < text_.size() && is_ident_start(text_[name_start])) {
+    if (name_start < text_.size() && is_ascii_ident_start(text_[name_start])) {
       size_t saved = pos_;
       pos_ = name_start;
       std::string_view name = word();
@@ -125,7 +113,7 @@ class TemplateReader {
         continue;
       }
       size_t end = start;
-      while (end < text_.size() && is_ident_continue(text_[end])) ++end;
+      while (end < text_.size() && is_ascii_ident_continue(text_[end])) ++end;
       std::string_view name = text_.substr(start, end - start);
       for (const QuoteArg& a : args_) {
         if (a.name == name) ++a.uses_left;

@@ -368,15 +368,8 @@ Result<Node> expr_path_start(ParseStream& input, StructLit sl) {
 // ClosureParam := Attribute* PatNoTopAlt (`:` Type)?
 Result<Node> expr_closure_param(ParseStream& input) {
   PINFUT_TRY(std::vector<Node> attrs, expr_outer_attrs(input));
-  PINFUT_TRY(Node pat, parse_pat_no_top_alt(input));
-  if (input.peek_punct(':') && !input.peek_op("::")) {
-    Node typed(NodeKind::PatType);
-    typed.push(std::move(pat));
-    typed.push(input.take());
-    PINFUT_TRY(Node ty, parse_type(input));
-    typed.push(std::move(ty));
-    pat = std::move(typed);
-  }
+  PINFUT_TRY(Node bare, parse_pat_no_top_alt(input));
+  PINFUT_TRY(Node pat, parse_optional_pat_type(input, std::move(bare)));
   return expr_with_attrs(std::move(pat), std::move(attrs), NodeKind::PatVerbatim);
 }
 

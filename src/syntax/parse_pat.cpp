@@ -317,4 +317,14 @@ Result<Node> parse_pat(ParseStream& input) {
 // PatNoTopAlt := PatRange | PatWithoutRange
 Result<Node> parse_pat_no_top_alt(ParseStream& input) { return pat_single(input, true); }
 
+Result<Node> parse_optional_pat_type(ParseStream& input, Node pat) {
+  if (!input.peek_punct(':') || input.peek_op("::")) return pat;
+  Node typed(NodeKind::PatType);
+  typed.push(std::move(pat));
+  typed.push(input.take());
+  PINFUT_TRY(Node ty, parse_type(input));
+  typed.push(std::move(ty));
+  return typed;
+}
+
 }  // namespace pinfut

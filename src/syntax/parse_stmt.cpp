@@ -101,15 +101,8 @@ Result<Node> stmt_local(ParseStream& input, std::vector<Node> attrs) {
   stmt.children.reserve(attrs.size() + 6);
   stmt_push_attrs(stmt, std::move(attrs));
   stmt.push(input.take());
-  PINFUT_TRY(Node pat, parse_pat(input));
-  if (input.peek_punct(':') && !input.peek_op("::")) {
-    Node typed(NodeKind::PatType);
-    typed.push(std::move(pat));
-    typed.push(input.take());
-    PINFUT_TRY(Node ty, parse_type(input));
-    typed.push(std::move(ty));
-    pat = std::move(typed);
-  }
+  PINFUT_TRY(Node bare, parse_pat(input));
+  PINFUT_TRY(Node pat, parse_optional_pat_type(input, std::move(bare)));
   stmt.push(std::move(pat));
   if (eat_punct(input, '=', stmt)) {
     PINFUT_TRY(Node init, parse_expr(input));

@@ -76,6 +76,9 @@ Result<Node> parse_return_type(ParseStream& input, bool allow_plus = true);
 Result<Node> parse_pat(ParseStream& input);
 // A pattern without top-level alternatives: function and closure parameters.
 Result<Node> parse_pat_no_top_alt(ParseStream& input);
+// `pat` itself, or `pat: Type` as a PatType when a `:` follows: the
+// optional type of `let` and of closure parameters.
+Result<Node> parse_optional_pat_type(ParseStream& input, Node pat);
 
 // ---- Expressions, statements, blocks (parse_expr.cpp, parse_stmt.cpp) -----
 Result<Node> parse_expr(ParseStream& input);
