@@ -195,7 +195,7 @@ class Lexer {
     ranges_.reserve(expected);
   }
 
-  LexedSource run();
+  LexedPiece run(TokenBuffer& tokens);
 
  private:
   bool failed() const { return error_at_ != nullptr; }
@@ -281,7 +281,7 @@ class Lexer {
   std::string_view text_of(const FlatToken& t) const {
     return std::string_view((t.side_text ? side_.data() : source_) + t.text, t.size);
   }
-  TokenStream build_tree() const;
+  TokenRange append_tokens(TokenBuffer& out) const;
 
   void skip_shebang();
   void step();
@@ -321,7 +321,7 @@ class Lexer {
   std::string error_message_;
 };
 
-LexedSource Lexer::run() {
+LexedPiece Lexer::run(TokenBuffer& tokens) {
   size_t size = static_cast<size_t>(end_ - source_);
   size_t valid = unicode::valid_utf8_prefix(std::string_view(source_, size));
   if (size >= UINT32_MAX - first_index_) {
@@ -336,55 +336,52 @@ LexedSource Lexer::run() {
     fail_showing(open_.back().open, "unclosed delimiter ", open_.back().open);
   }
 
-  LexedSource out;
+  LexedPiece out;
   if (failed()) {
     out.error = LexError{PositionTracker(source_, bom_).at(error_at_), std::move(error_message_)};
+    out.range = {static_cast<uint32_t>(tokens.size()), static_cast<uint32_t>(tokens.size())};
     return out;
   }
-  out.tokens = build_tree();
+  out.range = append_tokens(tokens);
   out.ranges = std::move(ranges_);
   return out;
 }
 
-// Walks the flat tokens in order with an explicit stack of the groups being
+// The flat tokens are already in pre-order; a group's end is found once all
+// its children are appended, with an explicit stack of the groups being
 // filled, so that nesting depth costs heap, not stack.
-TokenStream Lexer::build_tree() const {
+TokenRange Lexer::append_tokens(TokenBuffer& out) const {
   struct Level {
-    TokenStream* stream;
+    TokenId group;
     uint32_t remaining;
   };
-  TokenStream out;
-  out.reserve(top_children_);
-  std::vector<Level> levels{{&out, top_children_}};
+  auto begin = static_cast<uint32_t>(out.size());
+  out.reserve(out.size() + flat_.size(), 0);
+  std::vector<Level> levels;
   for (const FlatToken& f : flat_) {
-    while (levels.back().remaining == 0 && levels.size() > 1) levels.pop_back();
-    --levels.back().remaining;
-    // Every vector was reserved at its final size: `t` and its stream stay put.
-    TokenTree& t = levels.back().stream->emplace_back();
-    t.kind = f.kind;
-    t.span = Span::input(first_index_ + f.range);
+    Span span = Span::input(first_index_ + f.range);
     switch (f.kind) {
       case TokenKind::Ident:
-        t.raw = f.raw;
-        t.text.assign(text_of(f));
+        out.add_ident(text_of(f), span, f.raw);
         break;
       case TokenKind::Literal:
-        t.text.assign(text_of(f));
+        out.add_literal(text_of(f), span);
         break;
       case TokenKind::Punct:
-        t.punct = f.punct;
-        t.spacing = f.spacing;
+        out.add_punct(f.punct, f.spacing, span);
         break;
       case TokenKind::Group:
-        t.delimiter = f.delimiter;
-        if (f.size > 0) {
-          t.stream.reserve(f.size);
-          levels.push_back(Level{&t.stream, f.size});
-        }
+        levels.push_back(Level{out.open_group(f.delimiter, span), f.size + 1});
         break;
     }
+    // Count this token off its group (a new group counts itself off its own
+    // entry, whose count was one more for that), closing every group done.
+    while (!levels.empty() && --levels.back().remaining == 0) {
+      out.close_group(levels.back().group);
+      levels.pop_back();
+    }
   }
-  return out;
+  return {begin, static_cast<uint32_t>(out.size())};
 }
 
 // `#!` on the first line is an interpreter line unless what follows it (past
@@ -889,8 +886,14 @@ void Lexer::fail_mismatched(const OpenGroup& group) {
 }  // namespace
 }  // namespace lexer_cpp
 
+LexedPiece lex_into(TokenBuffer& tokens, std::string_view source, uint32_t first_index) {
+  return lexer_cpp::Lexer(source, first_index).run(tokens);
+}
+
 LexedSource lex(std::string_view source, uint32_t first_index) {
-  return lexer_cpp::Lexer(source, first_index).run();
+  LexedSource out;
+  static_cast<LexedPiece&>(out) = lex_into(out.tokens, source, first_index);
+  return out;
 }
 
 }  // namespace pinfut

@@ -40,13 +40,20 @@ struct LexError {
   std::string message;
 };
 
-struct LexedSource {
-  TokenStream tokens;
+// What lexing one piece of source appended to a token buffer.
+struct LexedPiece {
+  // The piece's tokens in the buffer.
+  TokenRange range;
   // `ranges[i]` is the source range of `Span::input(first_index + i)`; every
   // token and every group (delimiters included) has one.
   std::vector<SourceRange> ranges;
-  // Set when lexing failed; `tokens` is then unspecified.
+  // Set when lexing failed; nothing was appended then.
   std::optional<LexError> error;
+};
+
+// A piece lexed into a buffer of its own.
+struct LexedSource : LexedPiece {
+  TokenBuffer tokens;
 };
 
 // Lexes a whole source file. A leading BOM is skipped (positions then start
@@ -74,6 +81,9 @@ struct LexedSource {
 // Nesting depth costs heap, not stack: any depth lexes. Runs in time linear
 // in the input.
 LexedSource lex(std::string_view source, uint32_t first_index = 0);
+// The same, appending to `tokens`: several pieces then share one buffer and,
+// through `first_index`, one span numbering.
+LexedPiece lex_into(TokenBuffer& tokens, std::string_view source, uint32_t first_index = 0);
 
 }  // namespace pinfut
 

@@ -18,8 +18,8 @@
 
 namespace pinfut::grammar_test {
 
-using ParseFn = Result<Node> (*)(ParseStream&);
-using RenderFn = std::string (*)(const Node&);
+using ParseFn = bool (*)(ParseStream&);
+using RenderFn = std::string (*)(const Tree&, Element);
 
 struct Case {
   std::string_view input;
@@ -35,29 +35,52 @@ struct ErrorCase {
   uint32_t column;
 };
 
-inline Result<Node> parse_whole(ParseFn parse, const TokenStream& tokens) {
-  return parse_all(tokens, Span::call_site(), parse);
-}
+// One source parsed by one production: the tokens, the tree and what the
+// whole-stream parse made.
+struct Parsed {
+  explicit Parsed(std::string_view source) : lexed(lex(source)), tree(lexed.tokens) {}
+
+  // Runs `parse` over the whole input; false on a lexing or parse error.
+  bool run(ParseFn parse) {
+    if (lexed.error) return false;
+    ParseStream input(tree, lexed.range, Span::call_site());
+    ok = parse_all(input, parse);
+    if (ok) {
+      std::span<const Element> made = input.result();
+      root = made.size() == 1 ? made[0] : Element();
+    } else {
+      error = input.last_error();
+    }
+    return ok;
+  }
+
+  LexedSource lexed;
+  Tree tree;
+  bool ok = false;
+  Element root;
+  Error error;
+};
 
 inline void expect_parses(ParseFn parse, const Case& c, RenderFn render) {
   SCOPED_TRACE(c.input);
-  LexedSource lexed = lex(c.input);
-  ASSERT_FALSE(lexed.error.has_value()) << lexed.error->message;
-  Result<Node> node = parse_whole(parse, lexed.tokens);
-  ASSERT_TRUE(node.ok()) << node.error().message;
-  EXPECT_EQ(render(*node), c.expected);
-  EXPECT_TRUE(same_tokens(print(*node), lexed.tokens)) << to_string(print(*node));
+  Parsed parsed(c.input);
+  ASSERT_FALSE(parsed.lexed.error.has_value()) << parsed.lexed.error->message;
+  ASSERT_TRUE(parsed.run(parse)) << parsed.error.message;
+  ASSERT_TRUE(parsed.root.valid()) << "the production made more than one node";
+  EXPECT_EQ(render(parsed.tree, parsed.root), c.expected);
+  TokenRange printed = print(parsed.tree, parsed.root);
+  EXPECT_TRUE(same_tokens(parsed.lexed.tokens, printed, parsed.lexed.tokens, parsed.lexed.range))
+      << to_string(parsed.lexed.tokens, printed);
 }
 
 inline void expect_error(ParseFn parse, const ErrorCase& c, RenderFn render) {
   SCOPED_TRACE(c.input);
-  LexedSource lexed = lex(c.input);
-  ASSERT_FALSE(lexed.error.has_value()) << lexed.error->message;
-  Result<Node> node = parse_whole(parse, lexed.tokens);
-  ASSERT_FALSE(node.ok()) << render(*node);
-  EXPECT_EQ(node.error().message, c.message);
-  Span at = node.error().start;
-  uint32_t column = at.location() == Span::Location::CallSite ? 0 : lexed.ranges.at(at.first()).begin.column;
+  Parsed parsed(c.input);
+  ASSERT_FALSE(parsed.lexed.error.has_value()) << parsed.lexed.error->message;
+  ASSERT_FALSE(parsed.run(parse)) << render(parsed.tree, parsed.root);
+  EXPECT_EQ(parsed.error.message, c.message);
+  Span at = parsed.error.start;
+  uint32_t column = at.location() == Span::Location::CallSite ? 0 : parsed.lexed.ranges.at(at.first()).begin.column;
   EXPECT_EQ(column, c.column);
 }
 

@@ -7,17 +7,18 @@ namespace {
 
 // MetaPath := `::`? IDENT (`::` IDENT)*
 // Attribute names live in their own namespace, so keywords are accepted as
-// segments (`#[macro_use]`-like tools may be named anything).
-Result<Ok> attr_meta_path(ParseStream& input) {
-  if (input.peek_op("::")) {
+// segments (`#[macro_use]`-like tools may be named anything). Checked only:
+// nothing is built.
+bool attr_meta_path(ParseStream& input) {
+  if (input.peek_op(Operator::PathSep)) {
     input.advance();
     input.advance();
   }
   for (;;) {
-    const TokenTree* t = input.peek();
-    if (t == nullptr || !t->is_ident() || t->is_ident("_")) return input.error("expected identifier");
+    const Token* t = input.peek();
+    if (t == nullptr || !t->is_ident() || t->is(Keyword::Underscore)) return input.error("expected identifier");
     input.advance();
-    if (!input.peek_op("::")) return Ok{};
+    if (!input.peek_op(Operator::PathSep)) return true;
     input.advance();
     input.advance();
   }
@@ -25,35 +26,37 @@ Result<Ok> attr_meta_path(ParseStream& input) {
 
 // A single literal is by far the most common attribute value (every doc
 // comment is one), so it is checked here without the expression parser.
-Result<Ok> attr_meta_value(ParseStream& input) {
+bool attr_meta_value(ParseStream& input) {
   if (input.is_empty()) return input.error("expected expression");
   if (input.remaining() == 1 && input.peek_literal()) {
     input.advance();
-    return Ok{};
+    return true;
   }
-  PINFUT_TRY(Node value, parse_expr(input));
-  (void)value;
-  return Ok{};
+  ParseStream::Marker marker = input.start();
+  if (!parse_expr(input)) return false;
+  // Checked only: the attribute keeps its content as it came.
+  while (input.built_since(marker) > 0) input.pop_built();
+  return true;
 }
 
 // Meta := `unsafe` `(` Meta `)`
 //       | MetaPath (DelimGroup | `=` Expr)?
-// Checked only: the attribute keeps its bracket content as one raw leaf.
-Result<Ok> attr_meta(ParseStream& input) {
+bool attr_meta(ParseStream& input) {
   PINFUT_NEST(input);
-  if (input.peek_ident("unsafe") && input.peek_group(Delimiter::Parenthesis, 1)) {
+  if (input.peek_keyword(Keyword::Unsafe) && input.peek_group(Delimiter::Parenthesis, 1)) {
     input.advance();
-    ParseStream inner = input.enter_group(input.advance());
-    PINFUT_CHECK(attr_meta(inner));
-    if (!inner.is_empty()) return inner.error("unexpected token");
-    return Ok{};
+    ParseStream::Group inner = input.enter_group();
+    if (!attr_meta(input)) return false;
+    if (!input.is_empty()) return input.error("unexpected token");
+    input.leave_group(inner);
+    return true;
   }
-  PINFUT_CHECK(attr_meta_path(input));
-  if (input.is_empty()) return Ok{};
-  const TokenTree* t = input.peek();
+  if (!attr_meta_path(input)) return false;
+  if (input.is_empty()) return true;
+  const Token* t = input.peek();
   if (t->is_group() && t->delimiter != Delimiter::None) {
     input.advance();
-    return Ok{};
+    return true;
   }
   if (input.peek_punct('=')) {
     input.advance();
@@ -62,91 +65,106 @@ Result<Ok> attr_meta(ParseStream& input) {
   return input.error("expected one of: `(`, `[`, `{`, `=`");
 }
 
-bool is_macro_rules(const Node& path) {
-  return path.children.size() == 1 && path.children[0].children.size() == 1 &&
-         path.children[0].children[0].is_ident("macro_rules");
+// A path that is the single identifier `macro_rules`.
+bool is_macro_rules(const Tree& tree, NodeId path) {
+  if (tree.child_count(path) != 1 || !tree.is(tree.child(path, 0), NodeKind::PathSegment)) return false;
+  NodeId segment = tree.child(path, 0).node();
+  return tree.child_count(segment) == 1 && tree.is_keyword(tree.child(segment, 0), Keyword::MacroRules);
 }
 
 }  // namespace
 
 // OuterAttribute* := (`#` `[` Meta `]`)*
-Result<Ok> parse_outer_attributes(ParseStream& input, Node& into) {
+bool parse_outer_attributes(ParseStream& input) {
   while (input.peek_punct('#') && input.peek_group(Delimiter::Bracket, 1)) {
-    PINFUT_TRY(Node attr, parse_attribute(input));
-    into.push(std::move(attr));
+    if (!parse_attribute(input)) return false;
   }
-  return Ok{};
+  return true;
 }
 
 // InnerAttribute* := (`#` `!` `[` Meta `]`)*
-Result<Ok> parse_inner_attributes(ParseStream& input, Node& into) {
+bool parse_inner_attributes(ParseStream& input) {
   while (input.peek_punct('#') && input.peek_punct('!', 1) && input.peek_group(Delimiter::Bracket, 2)) {
-    PINFUT_TRY(Node attr, parse_attribute(input));
-    into.push(std::move(attr));
+    if (!parse_attribute(input)) return false;
   }
-  return Ok{};
+  return true;
 }
 
 // Attribute := `#` `!`? `[` Meta `]`
-Result<Node> parse_attribute(ParseStream& input) {
-  Node attr(NodeKind::Attribute);
-  PINFUT_CHECK(expect_punct(input, '#', attr));
-  eat_punct(input, '!', attr);
+bool parse_attribute(ParseStream& input) {
+  ParseStream::Marker attr = input.start();
+  if (!expect_punct(input, '#')) return false;
+  eat_punct(input, '!');
   if (!input.peek_group(Delimiter::Bracket)) return input.error("expected `[`");
-  ParseStream content = input.enter_group(*input.peek());
-  PINFUT_CHECK(attr_meta(content));
-  if (!content.is_empty()) return content.error("unexpected token");
-  attr.push(input.take());
-  return attr;
+  // The content is checked, then kept as the one group token it is.
+  ParseStream::Checkpoint before = input.checkpoint();
+  ParseStream::Group content = input.enter_group();
+  if (!attr_meta(input)) return false;
+  if (!input.is_empty()) return input.error("unexpected token");
+  input.leave_group(content);
+  input.rewind(before);
+  input.take();
+  input.finish(attr, NodeKind::Attribute);
+  return true;
 }
 
 // Visibility := (`pub` (`(` (`crate` | `self` | `super` | `in` Path) `)`)?)?
 // Any other group after `pub` is not part of it: in `struct S(pub (u8, u8))`
 // the group is the field's tuple type.
-Result<Node> parse_visibility(ParseStream& input) {
-  Node vis(NodeKind::Visibility);
-  if (!input.peek_ident("pub")) return vis;
-  vis.push(input.take());
-  if (!input.peek_group(Delimiter::Parenthesis)) return vis;
-  ParseStream content = input.enter_group(*input.peek());
-  if (content.remaining() == 1 &&
-      (content.peek_ident("crate") || content.peek_ident("self") || content.peek_ident("super"))) {
-    vis.push(input.take());
-  } else if (content.peek_ident("in")) {
-    content.advance();
-    PINFUT_TRY(Node path, parse_path(content, PathStyle::Mod));
-    (void)path;
-    if (!content.is_empty()) return content.error("unexpected token");
-    vis.push(input.take());
+bool parse_visibility(ParseStream& input) {
+  ParseStream::Marker vis = input.start();
+  if (!input.peek_keyword(Keyword::Pub)) {
+    input.finish(vis, NodeKind::Visibility);
+    return true;
   }
-  return vis;
+  input.take();
+  if (input.peek_group(Delimiter::Parenthesis)) {
+    ParseStream::Checkpoint before = input.checkpoint();
+    ParseStream::Group content = input.enter_group();
+    bool restricted = false;
+    if (input.remaining() == 1 && (input.peek_keyword(Keyword::Crate) || input.peek_keyword(Keyword::SelfValue) ||
+                                   input.peek_keyword(Keyword::Super))) {
+      restricted = true;
+    } else if (input.peek_keyword(Keyword::In)) {
+      input.advance();
+      if (!parse_path(input, PathStyle::Mod)) return false;
+      if (!input.is_empty()) return input.error("unexpected token");
+      restricted = true;
+    }
+    input.leave_group(content);
+    // The group is kept as the one token it is.
+    input.rewind(before);
+    if (restricted) input.take();
+  }
+  input.finish(vis, NodeKind::Visibility);
+  return true;
 }
 
 // Lifetime := `'` IDENT   (the quote joint to the identifier)
-Result<Node> parse_lifetime(ParseStream& input) {
+bool parse_lifetime(ParseStream& input) {
   if (!input.peek_lifetime()) return input.error("expected lifetime");
-  Node lifetime(NodeKind::Lifetime);
-  input.take_into(lifetime, 2);
-  return lifetime;
+  ParseStream::Marker lifetime = input.start();
+  input.take(2);
+  input.finish(lifetime, NodeKind::Lifetime);
+  return true;
 }
 
 // Macro := Path `!` IDENT? DelimGroup   (the IDENT after `macro_rules` only)
-Result<Node> parse_macro_after_path(ParseStream& input, Node path) {
-  Node mac(NodeKind::Macro);
-  bool rules = is_macro_rules(path);
-  mac.push(std::move(path));
-  PINFUT_CHECK(expect_punct(input, '!', mac));
+bool parse_macro_after_path(ParseStream& input, ParseStream::Marker marker) {
+  bool rules = is_macro_rules(input.tree(), input.built(marker, 0).node());
+  if (!expect_punct(input, '!')) return false;
   // Any identifier: 2015-edition crates define `macro_rules! try`.
   if (rules) {
-    if (!input.peek_any_ident() || input.peek_ident("_")) return input.error("expected identifier");
-    mac.push(input.take());
+    if (!input.peek_ident() || input.peek_keyword(Keyword::Underscore)) return input.error("expected identifier");
+    input.take();
   }
-  const TokenTree* t = input.peek();
+  const Token* t = input.peek();
   if (t == nullptr || !t->is_group() || t->delimiter == Delimiter::None) {
     return input.error("expected one of: `(`, `[`, `{`");
   }
-  mac.push(input.take());
-  return mac;
+  input.take();
+  input.finish(marker, NodeKind::Macro);
+  return true;
 }
 
 }  // namespace pinfut

@@ -8,41 +8,40 @@ namespace {
 // ParenthesizedArgs := `(` (Type (`,` Type)* `,`?)? `)`   then ReturnType
 // The return type of `Fn(A) -> B` takes no `+`: `dyn Fn() -> u8 + Send`
 // bounds the trait object, not the return type.
-Result<Ok> path_parenthesized_args(ParseStream& input, Node& segment) {
-  const TokenTree& group = input.advance();
-  Node args = Node::group(NodeKind::ParenthesizedArgs, Delimiter::Parenthesis, group.span);
-  ParseStream content = input.enter_group(group);
-  while (!content.is_empty()) {
-    PINFUT_TRY(Node ty, parse_type(content));
-    args.push(std::move(ty));
-    if (content.is_empty()) break;
-    PINFUT_CHECK(expect_punct(content, ',', args));
+bool path_parenthesized_args(ParseStream& input) {
+  ParseStream::Group args = input.enter_group();
+  while (!input.is_empty()) {
+    if (!parse_type(input)) return false;
+    if (input.is_empty()) break;
+    if (!expect_punct(input, ',')) return false;
   }
-  segment.push(std::move(args));
-  PINFUT_TRY(Node ret, parse_return_type(input, false));
-  segment.push(std::move(ret));
-  return Ok{};
+  input.finish_group(args, NodeKind::ParenthesizedArgs);
+  return parse_return_type(input, false);
 }
 
-bool path_peek_turbofish(const ParseStream& input) { return input.peek_op("::") && input.peek_punct('<', 2); }
+bool path_peek_turbofish(const ParseStream& input) {
+  return input.peek_op(Operator::PathSep) && input.peek_punct('<', 2);
+}
 
 // PathSegment := IDENT (AngleBracketedArgs | ParenthesizedArgs ReturnType)?
 // Type style opens arguments at `<`, `::<` or `(`; expression style only at
 // `::<` (so that `a < b` stays a comparison); mod style never.
-Result<Node> path_segment(ParseStream& input, PathStyle style) {
+bool path_segment(ParseStream& input, PathStyle style) {
   if (!type_internal::is_path_segment_ident(input.peek())) return input.error("expected identifier");
-  Node segment(NodeKind::PathSegment);
-  segment.push(input.take());
+  ParseStream::Marker segment = input.start();
+  input.take();
   bool angle = false;
   switch (style) {
     case PathStyle::Type:
       if (input.peek_group(Delimiter::Parenthesis)) {
-        PINFUT_CHECK(path_parenthesized_args(input, segment));
-        return segment;
+        if (!path_parenthesized_args(input)) return false;
+        input.finish(segment, NodeKind::PathSegment);
+        return true;
       }
       // `x as u32 <= y` compares: `<=` and `<<=` open no arguments, while
       // `<<` does (the second `<` starting a qualified path).
-      angle = (input.peek_punct('<') && !input.peek_op("<=") && !input.peek_op("<<=")) || path_peek_turbofish(input);
+      angle = (input.peek_punct('<') && !input.peek_op(Operator::Le) && !input.peek_op(Operator::ShlEq)) ||
+              path_peek_turbofish(input);
       break;
     case PathStyle::Expression:
       angle = path_peek_turbofish(input);
@@ -50,122 +49,117 @@ Result<Node> path_segment(ParseStream& input, PathStyle style) {
     case PathStyle::Mod:
       break;
   }
-  if (angle) {
-    PINFUT_TRY(Node args, parse_angle_bracketed_args(input));
-    segment.push(std::move(args));
-  }
-  return segment;
+  if (angle && !parse_angle_bracketed_args(input)) return false;
+  input.finish(segment, NodeKind::PathSegment);
+  return true;
 }
 
 // `Item`, `Item<'a>` in an argument list, as a type path, may really be the
 // name of an associated type binding or constraint. Returns its segment
 // when the type has that shape.
-Node* path_binding_name(Node& type) {
-  if (!type.is(NodeKind::TypePath) || type.children.size() != 1) return nullptr;
-  Node& path = type.children[0];
-  if (path.children.size() != 1 || !path.children[0].is(NodeKind::PathSegment)) return nullptr;
-  Node& segment = path.children[0];
-  if (segment.children.size() == 1) return &segment;
-  const Node& args = segment.children[1];
-  if (segment.children.size() == 2 && args.is(NodeKind::AngleBracketedArgs) && args.children[0].is_punct('<')) {
-    return &segment;
+NodeId path_binding_name(const Tree& tree, Element type) {
+  if (!tree.is(type, NodeKind::TypePath) || tree.child_count(type.node()) != 1) return {};
+  NodeId path = tree.child(type.node(), 0).node();
+  if (!path.valid() || tree.child_count(path) != 1 || !tree.is(tree.child(path, 0), NodeKind::PathSegment)) {
+    return {};
   }
-  return nullptr;
+  NodeId segment = tree.child(path, 0).node();
+  size_t count = tree.child_count(segment);
+  if (count == 1) return segment;
+  Element args = tree.child(segment, 1);
+  if (count == 2 && tree.is(args, NodeKind::AngleBracketedArgs) && tree.is_punct(tree.child(args.node(), 0), '<')) {
+    return segment;
+  }
+  return {};
 }
 
 // Binding := IDENT AngleBracketedArgs? `=` (Type | ConstArg)
 // Constraint := IDENT AngleBracketedArgs? `:` Bounds
 // The name was read as a type first (see path_binding_name), which keeps
-// `Vec<Vec<...>>` linear: no fork re-reads the arguments.
-Result<Node> path_binding(ParseStream& input, Node& name) {
-  Node arg(NodeKind::GenericArgument);
-  for (Node& child : name.children) arg.push(std::move(child));
+// `Vec<Vec<...>>` linear: nothing re-reads the arguments.
+bool path_binding(ParseStream& input, ParseStream::Marker arg, NodeId name) {
+  input.pop_built();
+  for (Element e : input.tree().children(name)) input.push(e);
   if (input.peek_punct('=')) {
-    arg.push(input.take());
+    input.take();
     if (type_internal::peek_const_arg(input)) {
-      PINFUT_TRY(Node value, type_internal::parse_const_arg(input));
-      if (value.is(NodeKind::Block)) {
-        Node block(NodeKind::ExprBlock);
-        block.push(std::move(value));
-        value = std::move(block);
-      }
-      arg.push(std::move(value));
-    } else {
-      PINFUT_TRY(Node ty, parse_type(input));
-      arg.push(std::move(ty));
+      ParseStream::Marker value = input.start();
+      if (!type_internal::parse_const_arg(input)) return false;
+      if (input.tree().is(input.last_built(), NodeKind::Block)) input.finish(value, NodeKind::ExprBlock);
+    } else if (!parse_type(input)) {
+      return false;
     }
-    return arg;
+    input.finish(arg, NodeKind::GenericArgument);
+    return true;
   }
-  arg.push(input.take());
-  PINFUT_TRY(Node bounds, parse_bounds(input, true));
-  arg.push(std::move(bounds));
-  return arg;
+  input.take();
+  if (!parse_bounds(input, true)) return false;
+  input.finish(arg, NodeKind::GenericArgument);
+  return true;
 }
 
 // QSelf := `<` Type (`as` Path)? `>`
-Result<Node> path_qself(ParseStream& input) {
-  Node qself(NodeKind::QSelf);
-  PINFUT_CHECK(expect_punct(input, '<', qself));
-  PINFUT_TRY(Node ty, parse_type(input));
-  qself.push(std::move(ty));
-  if (eat_keyword(input, "as", qself)) {
-    PINFUT_TRY(Node trait, parse_path(input, PathStyle::Type));
-    qself.push(std::move(trait));
-  }
+bool path_qself(ParseStream& input) {
+  ParseStream::Marker qself = input.start();
+  if (!expect_punct(input, '<')) return false;
+  if (!parse_type(input)) return false;
+  bool has_as = eat_keyword(input, Keyword::As);
+  if (has_as && !parse_path(input, PathStyle::Type)) return false;
   if (!input.peek_punct('>')) {
     Lookahead lookahead(input);
-    if (qself.children.size() == 2) lookahead.peek_ident("as");
+    if (!has_as) lookahead.peek_keyword(Keyword::As);
     lookahead.peek_punct('>');
-    return lookahead.error();
+    return lookahead.error(input);
   }
-  qself.push(input.take());
-  return qself;
+  input.take();
+  input.finish(qself, NodeKind::QSelf);
+  return true;
 }
 
 }  // namespace
 
 namespace type_internal {
 
-bool is_path_segment_ident(const TokenTree* token) {
+bool is_path_segment_ident(const Token* token) {
   if (token == nullptr || !token->is_ident()) return false;
-  if (token->raw) return true;
-  const std::string& text = token->text;
-  if (text == "_") return false;
+  Keyword k = token->keyword;
+  if (k == Keyword::Underscore) return false;
   // `try` is reserved from the 2018 edition on, but only for `try` blocks;
   // 2015-edition crates name modules `try` (`try::f()`).
-  return !is_keyword(text) || text == "crate" || text == "self" || text == "super" || text == "Self" ||
-         text == "try";
+  return !is_reserved(k) || k == Keyword::Crate || k == Keyword::SelfValue || k == Keyword::Super ||
+         k == Keyword::SelfType || k == Keyword::Try;
 }
 
 bool peek_path_start(const ParseStream& input) {
-  return is_path_segment_ident(input.peek()) || input.peek_op("::") || input.peek_punct('<');
+  return is_path_segment_ident(input.peek()) || input.peek_op(Operator::PathSep) || input.peek_punct('<');
 }
 
 bool peek_literal_expr(const ParseStream& input) {
-  return input.peek_literal() || input.peek_ident("true") || input.peek_ident("false") ||
+  return input.peek_literal() || input.peek_keyword(Keyword::True) || input.peek_keyword(Keyword::False) ||
          (input.peek_punct('-') && input.peek_literal(1));
 }
 
 // Literal := LITERAL | `true` | `false`      NegatedLiteral := `-` LITERAL
-Result<Node> parse_literal_expr(ParseStream& input) {
+bool parse_literal_expr(ParseStream& input) {
   if (input.peek_punct('-') && input.peek_literal(1)) {
-    Node unary(NodeKind::ExprUnary);
-    unary.push(input.take());
-    PINFUT_TRY(Node literal, parse_literal_expr(input));
-    unary.push(std::move(literal));
-    return unary;
+    ParseStream::Marker unary = input.start();
+    input.take();
+    if (!parse_literal_expr(input)) return false;
+    input.finish(unary, NodeKind::ExprUnary);
+    return true;
   }
   if (!peek_literal_expr(input)) return input.error("expected literal");
-  Node literal(NodeKind::ExprLit);
-  literal.push(input.take());
-  return literal;
+  ParseStream::Marker literal = input.start();
+  input.take();
+  input.finish(literal, NodeKind::ExprLit);
+  return true;
 }
 
 bool peek_const_arg(const ParseStream& input) {
   return peek_literal_expr(input) || input.peek_group(Delimiter::Brace);
 }
 
-Result<Node> parse_const_arg(ParseStream& input) {
+bool parse_const_arg(ParseStream& input) {
   if (input.peek_group(Delimiter::Brace)) return parse_block(input);
   return parse_literal_expr(input);
 }
@@ -173,72 +167,67 @@ Result<Node> parse_const_arg(ParseStream& input) {
 }  // namespace type_internal
 
 // Path := `::`? PathSegment (`::` PathSegment)*
-Result<Node> parse_path(ParseStream& input, PathStyle style) {
-  Node path(NodeKind::Path);
-  eat_op(input, "::", path);
+bool parse_path(ParseStream& input, PathStyle style) {
+  ParseStream::Marker path = input.start();
+  eat_op(input, Operator::PathSep);
   for (;;) {
-    PINFUT_TRY(Node segment, path_segment(input, style));
-    path.push(std::move(segment));
-    if (!input.peek_op("::")) return path;
-    input.take_into(path, 2);
+    if (!path_segment(input, style)) return false;
+    if (!input.peek_op(Operator::PathSep)) break;
+    input.take_op(Operator::PathSep);
   }
+  input.finish(path, NodeKind::Path);
+  return true;
 }
 
 // QPath := QSelf Path | Path    (after a QSelf the path starts with `::`)
-Result<Ok> parse_qpath(ParseStream& input, PathStyle style, Node& into) {
+bool parse_qpath(ParseStream& input, PathStyle style) {
   if (input.peek_punct('<')) {
-    PINFUT_TRY(Node qself, path_qself(input));
-    into.push(std::move(qself));
-    if (!input.peek_op("::")) return input.error("expected `::`");
+    if (!path_qself(input)) return false;
+    if (!input.peek_op(Operator::PathSep)) return input.error("expected `::`");
   }
-  PINFUT_TRY(Node path, parse_path(input, style));
-  into.push(std::move(path));
-  return Ok{};
+  return parse_path(input, style);
 }
 
 // AngleBracketedArgs := `::`? `<` (GenericArgument (`,` GenericArgument)* `,`?)? `>`
 // A closing `>>` or `>=` arrives as `>` joint `>`/`=`: taking only the first
 // `>` leaves the rest as the next token, which is the split the grammar wants.
-Result<Node> parse_angle_bracketed_args(ParseStream& input) {
-  Node args(NodeKind::AngleBracketedArgs);
-  eat_op(input, "::", args);
-  PINFUT_CHECK(expect_punct(input, '<', args));
+bool parse_angle_bracketed_args(ParseStream& input) {
+  ParseStream::Marker args = input.start();
+  eat_op(input, Operator::PathSep);
+  if (!expect_punct(input, '<')) return false;
   while (!input.is_empty() && !input.peek_punct('>')) {
-    PINFUT_TRY(Node arg, parse_generic_argument(input));
-    args.push(std::move(arg));
-    if (!eat_punct(input, ',', args)) break;
+    if (!parse_generic_argument(input)) return false;
+    if (!eat_punct(input, ',')) break;
   }
   if (!input.peek_punct('>')) {
     Lookahead lookahead(input);
     lookahead.peek_punct(',');
     lookahead.peek_punct('>');
-    return lookahead.error();
+    return lookahead.error(input);
   }
-  args.push(input.take());
-  return args;
+  input.take();
+  input.finish(args, NodeKind::AngleBracketedArgs);
+  return true;
 }
 
 // GenericArgument := Lifetime | ConstArg | Type | Binding | Constraint
 // ConstArg := Literal | `-` Literal | Block
-Result<Node> parse_generic_argument(ParseStream& input) {
-  Node arg(NodeKind::GenericArgument);
+bool parse_generic_argument(ParseStream& input) {
+  ParseStream::Marker arg = input.start();
   if (input.peek_lifetime()) {
-    PINFUT_TRY(Node lifetime, parse_lifetime(input));
-    arg.push(std::move(lifetime));
-    return arg;
+    if (!parse_lifetime(input)) return false;
+  } else if (type_internal::peek_const_arg(input)) {
+    if (!type_internal::parse_const_arg(input)) return false;
+  } else {
+    if (!parse_type(input)) return false;
+    bool binding = input.peek_punct('=') || (input.peek_punct(':') && !input.peek_op(Operator::PathSep));
+    if (binding) {
+      NodeId name = path_binding_name(input.tree(), input.last_built());
+      if (name.valid()) return path_binding(input, arg, name);
+    }
   }
-  if (type_internal::peek_const_arg(input)) {
-    PINFUT_TRY(Node value, type_internal::parse_const_arg(input));
-    arg.push(std::move(value));
-    return arg;
-  }
-  PINFUT_TRY(Node ty, parse_type(input));
-  bool binding = input.peek_punct('=') || (input.peek_punct(':') && !input.peek_op("::"));
-  if (binding) {
-    if (Node* name = path_binding_name(ty)) return path_binding(input, *name);
-  }
-  arg.push(std::move(ty));
-  return arg;
+  input.finish(arg, NodeKind::GenericArgument);
+  return true;
 }
 
 }  // namespace pinfut

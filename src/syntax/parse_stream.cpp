@@ -1,148 +1,271 @@
 #include "syntax/parse_stream.h"
 
-#include <algorithm>
-#include <array>
+#include <string>
 
 namespace pinfut {
 
-bool ParseStream::peek_ident(std::string_view name, size_t ahead) const {
-  const TokenTree* t = peek(ahead);
-  return t != nullptr && t->is_ident(name);
+ParseStream::ParseStream(Tree& tree, TokenRange range, Span end_span)
+    : tree_(&tree), tokens_(&tree.tokens()), pos_(range.begin), end_(range.end), end_span_(end_span) {
+  stack_.reserve(64);
 }
 
-bool ParseStream::peek_any_ident(size_t ahead) const {
-  const TokenTree* t = peek(ahead);
+size_t ParseStream::remaining() const { return count_top_level(*tokens_, {pos_, end_}); }
+
+TokenId ParseStream::peek_id(size_t ahead) const {
+  uint32_t at = pos_;
+  for (; ahead > 0 && at < end_; --ahead) at = tokens_->at(at).end;
+  return at < end_ ? TokenId{at} : TokenId{};
+}
+
+bool ParseStream::peek_keyword(Keyword k, size_t ahead) const {
+  const Token* t = peek(ahead);
+  return t != nullptr && t->is(k);
+}
+
+bool ParseStream::peek_ident(size_t ahead) const {
+  const Token* t = peek(ahead);
   return t != nullptr && t->is_ident();
 }
 
 bool ParseStream::peek_punct(char ch, size_t ahead) const {
-  const TokenTree* t = peek(ahead);
+  const Token* t = peek(ahead);
   return t != nullptr && t->is_punct(ch);
 }
 
-bool ParseStream::peek_op(std::string_view op, size_t ahead) const {
-  for (size_t i = 0; i < op.size(); ++i) {
-    const TokenTree* t = peek(ahead + i);
-    if (t == nullptr || !t->is_punct(op[i])) return false;
-    if (i + 1 < op.size() && t->spacing != Spacing::Joint) return false;
+bool ParseStream::peek_op(Operator op, size_t ahead) const {
+  std::string_view text = text_of(op);
+  TokenId at = peek_id(ahead);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!at.valid() || at.index >= end_) return false;
+    const Token& t = (*tokens_)[at];
+    if (!t.is_punct(text[i])) return false;
+    if (i + 1 < text.size() && t.spacing != Spacing::Joint) return false;
+    at = tokens_->next(at);
   }
-  return !op.empty();
+  return true;
 }
 
 bool ParseStream::peek_group(Delimiter delimiter, size_t ahead) const {
-  const TokenTree* t = peek(ahead);
+  const Token* t = peek(ahead);
   return t != nullptr && t->is_group(delimiter);
 }
 
 bool ParseStream::peek_literal(size_t ahead) const {
-  const TokenTree* t = peek(ahead);
+  const Token* t = peek(ahead);
   return t != nullptr && t->is_literal();
 }
 
 bool ParseStream::peek_lifetime(size_t ahead) const {
-  const TokenTree* t = peek(ahead);
-  return t != nullptr && t->is_punct('\'') && t->spacing == Spacing::Joint && peek_any_ident(ahead + 1);
+  const Token* t = peek(ahead);
+  return t != nullptr && t->is_punct('\'') && t->spacing == Spacing::Joint && peek_ident(ahead + 1);
 }
 
-void ParseStream::take_into(Node& into, size_t n) {
-  for (size_t i = 0; i < n && !is_empty(); ++i) into.push(advance());
+Span ParseStream::span() const { return is_empty() ? end_span_ : tokens_->at(pos_).span; }
+
+TokenId ParseStream::advance() {
+  TokenId id{pos_};
+  pos_ = tokens_->at(pos_).end;
+  return id;
 }
 
-ParseStream ParseStream::enter_group(const TokenTree& group) const {
-  ParseStream inner(group.stream, group.span);
-  inner.depth_ = depth_;
-  return inner;
+void ParseStream::take(size_t n) {
+  for (size_t i = 0; i < n && !is_empty(); ++i) stack_.push_back(advance());
 }
 
-Error ParseStream::error(std::string_view message) const {
-  if (is_empty()) return Error::at(end_span_, "unexpected end of input, " + std::string(message));
-  return Error::at(peek()->span, std::string(message));
+void ParseStream::take_op(Operator op) { take(text_of(op).size()); }
+
+NodeId ParseStream::finish(Marker marker, NodeKind kind) {
+  NodeId node = tree_->add(kind, std::span<const Element>(stack_.data() + marker.at, stack_.size() - marker.at));
+  stack_.resize(marker.at);
+  stack_.push_back(node);
+  return node;
 }
 
-bool Lookahead::peek(bool matched, std::string_view description) {
-  if (!matched) expected_.emplace_back(description);
+NodeId ParseStream::finish_raw(Marker marker, NodeKind kind) {
+  // The tokens of the nodes built, in order; a delimited node is its group
+  // token, which holds its content as it came.
+  std::vector<Element> raw;
+  std::vector<Element> pending;
+  for (size_t i = stack_.size(); i-- > marker.at;) pending.push_back(stack_[i]);
+  while (!pending.empty()) {
+    Element e = pending.back();
+    pending.pop_back();
+    if (e.is_token()) {
+      raw.push_back(e);
+    } else if (tree_->delimited(e.node())) {
+      raw.push_back(tree_->group(e.node()));
+    } else {
+      std::span<const Element> children = tree_->children(e.node());
+      for (size_t i = children.size(); i-- > 0;) pending.push_back(children[i]);
+    }
+  }
+  stack_.resize(marker.at);
+  NodeId node = tree_->add(kind, raw);
+  stack_.push_back(node);
+  return node;
+}
+
+void ParseStream::unwrap_last() {
+  NodeId node = stack_.back().node();
+  stack_.pop_back();
+  std::span<const Element> children = tree_->children(node);
+  stack_.insert(stack_.end(), children.begin(), children.end());
+}
+
+ParseStream::Group ParseStream::enter_group() {
+  TokenId token = advance();
+  Group group{start(), token, pos_, end_, end_span_};
+  const Token& t = (*tokens_)[token];
+  pos_ = token.index + 1;
+  end_ = t.end;
+  end_span_ = t.span;
+  return group;
+}
+
+void ParseStream::leave_group(const Group& group) {
+  pos_ = group.saved_pos;
+  end_ = group.saved_end;
+  end_span_ = group.saved_end_span;
+}
+
+NodeId ParseStream::finish_group(const Group& group, NodeKind kind) {
+  leave_group(group);
+  NodeId node = tree_->add_delimited(kind, group.token,
+                                     std::span<const Element>(stack_.data() + group.marker.at,
+                                                              stack_.size() - group.marker.at));
+  stack_.resize(group.marker.at);
+  stack_.push_back(node);
+  return node;
+}
+
+bool ParseStream::error(std::string_view message) {
+  if (is_empty()) {
+    std::string text = "unexpected end of input, ";
+    text += message;
+    return error_at(end_span_, text);
+  }
+  return error_at(tokens_->at(pos_).span, message);
+}
+
+bool ParseStream::error_at(Span span, std::string_view message) {
+  error_.start = span;
+  error_.end = span;
+  error_.message.assign(message.data(), message.size());
+  return false;
+}
+
+ParseStream::Checkpoint ParseStream::checkpoint() const {
+  return {pos_, end_, end_span_, static_cast<uint32_t>(stack_.size()), tree_->mark()};
+}
+
+void ParseStream::rewind(const Checkpoint& checkpoint) {
+  pos_ = checkpoint.pos;
+  end_ = checkpoint.end;
+  end_span_ = checkpoint.end_span;
+  stack_.resize(checkpoint.stack);
+  tree_->truncate(checkpoint.tree);
+}
+
+void ParseStream::advance_to(const Checkpoint& later) {
+  pos_ = later.pos;
+  end_ = later.end;
+  end_span_ = later.end_span;
+}
+
+void Lookahead::record(Kind kind, uint8_t value) {
+  if (count_ < sizeof(expected_) / sizeof(expected_[0])) expected_[count_++] = {kind, value};
+}
+
+bool Lookahead::peek_keyword(Keyword k) {
+  bool matched = input_->peek_keyword(k);
+  if (!matched) record(Kind::Keyword, static_cast<uint8_t>(k));
   return matched;
 }
 
-bool Lookahead::peek_ident(std::string_view keyword) {
-  return peek(input_->peek_ident(keyword), "`" + std::string(keyword) + "`");
-}
-
 bool Lookahead::peek_punct(char ch) {
-  return peek(input_->peek_punct(ch), std::string("`") + ch + "`");
+  bool matched = input_->peek_punct(ch);
+  if (!matched) record(Kind::Punct, static_cast<uint8_t>(ch));
+  return matched;
 }
 
-bool Lookahead::peek_op(std::string_view op) {
-  return peek(input_->peek_op(op), "`" + std::string(op) + "`");
+bool Lookahead::peek_op(Operator op) {
+  bool matched = input_->peek_op(op);
+  if (!matched) record(Kind::Operator, static_cast<uint8_t>(op));
+  return matched;
 }
 
-Error Lookahead::error() const {
+bool Lookahead::error(ParseStream& input) const {
   std::string message = "expected one of: ";
-  for (size_t i = 0; i < expected_.size(); ++i) {
+  for (uint8_t i = 0; i < count_; ++i) {
     if (i > 0) message += ", ";
-    message += expected_[i];
+    message += '`';
+    switch (expected_[i].kind) {
+      case Kind::Keyword:
+        message += text_of(static_cast<Keyword>(expected_[i].value));
+        break;
+      case Kind::Punct:
+        message += static_cast<char>(expected_[i].value);
+        break;
+      case Kind::Operator:
+        message += text_of(static_cast<Operator>(expected_[i].value));
+        break;
+    }
+    message += '`';
   }
-  return input_->error(message);
+  return input.error(message);
 }
 
-bool is_keyword(std::string_view text) {
-  // Sorted for binary search. Weak keywords (`union`, `auto`, `default`,
-  // `macro_rules`, `raw`, `safe`) and the edition-dependent `gen` are
-  // identifiers to a macro, which cannot know the caller's edition.
-  static constexpr std::array<std::string_view, 50> kKeywords = {
-      "Self",    "abstract", "as",     "async",  "await", "become", "box",    "break",    "const",
-      "continue", "crate",   "do",     "dyn",    "else",  "enum",   "extern", "false",    "final",
-      "fn",      "for",      "if",     "impl",   "in",    "let",    "loop",   "macro",    "match",
-      "mod",     "move",     "mut",    "override", "priv", "pub",   "ref",    "return",   "self",
-      "static",  "struct",   "super",  "trait",  "true",  "try",    "type",   "typeof",   "unsafe",
-      "unsized", "use",      "virtual", "where", "while"};
-  // Every keyword but `Self` is two to eight lowercase letters; most
-  // identifiers are turned away here without a comparison.
-  if (text.size() < 2 || text.size() > 8) return false;
-  if (text[0] < 'a' || text[0] > 'z') return text == "Self";
-  return std::binary_search(kKeywords.begin(), kKeywords.end(), text);
+namespace {
+
+bool expected(ParseStream& input, std::string_view what) {
+  std::string message = "expected `";
+  message += what;
+  message += '`';
+  return input.error(message);
 }
 
-Result<Ok> expect_punct(ParseStream& input, char ch, Node& into) {
-  if (!input.peek_punct(ch)) return input.error(std::string("expected `") + ch + "`");
-  into.push(input.advance());
-  return Ok{};
+}  // namespace
+
+bool expect_punct(ParseStream& input, char ch) {
+  if (!input.peek_punct(ch)) return expected(input, std::string_view(&ch, 1));
+  input.take();
+  return true;
 }
 
-Result<Ok> expect_op(ParseStream& input, std::string_view op, Node& into) {
-  if (!input.peek_op(op)) return input.error("expected `" + std::string(op) + "`");
-  input.take_into(into, op.size());
-  return Ok{};
+bool expect_op(ParseStream& input, Operator op) {
+  if (!input.peek_op(op)) return expected(input, text_of(op));
+  input.take_op(op);
+  return true;
 }
 
-Result<Ok> expect_keyword(ParseStream& input, std::string_view keyword, Node& into) {
-  if (!input.peek_ident(keyword)) return input.error("expected `" + std::string(keyword) + "`");
-  into.push(input.advance());
-  return Ok{};
+bool expect_keyword(ParseStream& input, Keyword keyword) {
+  if (!input.peek_keyword(keyword)) return expected(input, text_of(keyword));
+  input.take();
+  return true;
 }
 
-Result<Ok> expect_ident(ParseStream& input, Node& into) {
-  const TokenTree* t = input.peek();
-  if (t == nullptr || !t->is_ident() || (!t->raw && is_keyword(t->text))) return input.error("expected identifier");
-  into.push(input.advance());
-  return Ok{};
+bool expect_ident(ParseStream& input) {
+  const Token* t = input.peek();
+  if (t == nullptr || !t->is_ident() || is_reserved(t->keyword)) return input.error("expected identifier");
+  input.take();
+  return true;
 }
 
-bool eat_punct(ParseStream& input, char ch, Node& into) {
+bool eat_punct(ParseStream& input, char ch) {
   if (!input.peek_punct(ch)) return false;
-  into.push(input.advance());
+  input.take();
   return true;
 }
 
-bool eat_op(ParseStream& input, std::string_view op, Node& into) {
+bool eat_op(ParseStream& input, Operator op) {
   if (!input.peek_op(op)) return false;
-  input.take_into(into, op.size());
+  input.take_op(op);
   return true;
 }
 
-bool eat_keyword(ParseStream& input, std::string_view keyword, Node& into) {
-  if (!input.peek_ident(keyword)) return false;
-  into.push(input.advance());
+bool eat_keyword(ParseStream& input, Keyword keyword) {
+  if (!input.peek_keyword(keyword)) return false;
+  input.take();
   return true;
 }
 

@@ -1,19 +1,26 @@
-// Parse streams: cheap copyable cursors over a token stream.
+// The parser's state: a cursor over one level of a token range, the stack of
+// children being built, the first error, and the nesting depth.
 //
-// A `ParseStream` walks one level of a token stream; groups are entered with
-// `enter_group`, which gives a stream over the group's content. `fork()` is a
-// copy: parsing on the fork leaves the original where it was until
-// `advance_to` moves it. A `Lookahead` records every token it was asked
-// about and turns them into the "expected one of: ..." error.
+// Parse functions return `true` when they read their production and `false`
+// after recording an error (`error` returns false, so `return
+// input.error("expected type");` reads as it does). A production appends
+// what it read to the node being built by its caller: one finished node, or
+// the tokens it consumed. Building is bottom-up: `start()` marks where a
+// node's children begin on the stack, `finish(marker, kind)` turns them into
+// the node. A marker may be finished again to wrap what it made (`a + b`
+// becomes the left operand of `a + b + c` without being moved).
+//
+// `enter_group()` moves the cursor into the content of the group token
+// ahead; `leave_group()` puts it back after the group. A `Checkpoint` is a
+// fork: `rewind` returns cursor, stack and tree to where it was taken.
 #ifndef PINFUT_SYNTAX_PARSE_STREAM_H_
 #define PINFUT_SYNTAX_PARSE_STREAM_H_
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "syntax/node.h"
+#include "syntax/tree.h"
 #include "token/error.h"
 #include "token/token.h"
 
@@ -26,73 +33,129 @@ inline constexpr uint32_t kMaxParseDepth = 256;
 
 class ParseStream {
  public:
-  // `tokens` must outlive the stream and every stream derived from it.
-  // Errors about missing tokens point at `end_span` (the call site for a
-  // whole macro input, the group's span inside a group).
-  explicit ParseStream(const TokenStream& tokens, Span end_span = Span::call_site())
-      : tokens_(&tokens), end_span_(end_span) {}
+  // Parses `range` of the tree's tokens. Errors about missing tokens point
+  // at `end_span` (the call site for a whole macro input, the group's span
+  // inside a group).
+  ParseStream(Tree& tree, TokenRange range, Span end_span = Span::call_site());
+  ParseStream(const ParseStream&) = delete;
+  ParseStream& operator=(const ParseStream&) = delete;
 
-  bool is_empty() const { return pos_ >= tokens_->size(); }
-  size_t remaining() const { return tokens_->size() - pos_; }
+  Tree& tree() { return *tree_; }
+  const Tree& tree() const { return *tree_; }
+  const TokenBuffer& tokens() const { return *tokens_; }
 
-  // The token `ahead` positions on, or null past the end.
-  const TokenTree* peek(size_t ahead = 0) const {
-    size_t i = pos_ + ahead;
-    return i < tokens_->size() ? &(*tokens_)[i] : nullptr;
+  // ---- The cursor -------------------------------------------------------
+  bool is_empty() const { return pos_ >= end_; }
+  // The number of tokens left at this level.
+  size_t remaining() const;
+  // The token `ahead` positions on at this level, or invalid / null.
+  TokenId peek_id(size_t ahead = 0) const;
+  const Token* peek(size_t ahead = 0) const {
+    TokenId id = peek_id(ahead);
+    return id.valid() ? &(*tokens_)[id] : nullptr;
   }
-  // A plain identifier or keyword with exactly this text.
-  bool peek_ident(std::string_view name, size_t ahead = 0) const;
+  // A plain identifier that is this keyword.
+  bool peek_keyword(Keyword k, size_t ahead = 0) const;
   // Any identifier (raw or not, keywords included).
-  bool peek_any_ident(size_t ahead = 0) const;
+  bool peek_ident(size_t ahead = 0) const;
   bool peek_punct(char ch, size_t ahead = 0) const;
-  // A multi-character operator such as "::", "->", "..=": every character but
-  // the last must be joint to the next. A single character matches
-  // regardless of spacing.
-  bool peek_op(std::string_view op, size_t ahead = 0) const;
+  // A multi-character operator: every character but the last joint to the
+  // next.
+  bool peek_op(Operator op, size_t ahead = 0) const;
   bool peek_group(Delimiter delimiter, size_t ahead = 0) const;
   bool peek_literal(size_t ahead = 0) const;
   // `'` joint followed by an identifier.
   bool peek_lifetime(size_t ahead = 0) const;
-
-  // Consumes the next token. Requires `!is_empty()`.
-  const TokenTree& advance() { return (*tokens_)[pos_++]; }
-  // Consumes the next token into a leaf node. Requires `!is_empty()`.
-  Node take() { return Node(advance()); }
-  // Consumes `n` tokens, appending them to `into` as leaves.
-  void take_into(Node& into, size_t n = 1);
-
-  ParseStream fork() const { return *this; }
-  // Moves this stream to where `fork` (a fork of it) stands.
-  void advance_to(const ParseStream& fork) { pos_ = fork.pos_; }
-  size_t position() const { return pos_; }
-
-  // A stream over the content of `group`, which must be a token of this
-  // stream's input (so that it outlives the new stream).
-  ParseStream enter_group(const TokenTree& group) const;
-
   // The span of the next token, or the end span.
-  Span span() const { return is_empty() ? end_span_ : peek()->span; }
+  Span span() const;
   Span end_span() const { return end_span_; }
 
-  // An error at the next token; past the end, "unexpected end of input, "
-  // followed by the message at the end span.
-  Error error(std::string_view message) const;
+  // Consumes the next token without building anything. Requires
+  // `!is_empty()`.
+  TokenId advance();
+  // Consumes `n` tokens (fewer at the end), appending them as children.
+  void take(size_t n = 1);
+  // Consumes the tokens of an operator as children.
+  void take_op(Operator op);
 
-  // Nesting depth bookkeeping for recursive productions; see NestingGuard.
+  // ---- Building -----------------------------------------------------------
+  struct Marker {
+    uint32_t at;
+  };
+  Marker start() const { return {static_cast<uint32_t>(stack_.size())}; }
+  void push(Element e) { stack_.push_back(e); }
+  // The children built since `marker` become one node, which takes their
+  // place on the stack.
+  NodeId finish(Marker marker, NodeKind kind);
+  // The same, as a node of raw tokens: nodes among the children are
+  // flattened into their tokens (a delimited node into its group token).
+  NodeId finish_raw(Marker marker, NodeKind kind);
+  // What was built since `marker`.
+  size_t built_since(Marker marker) const { return stack_.size() - marker.at; }
+  Element built(Marker marker, size_t index) const { return stack_[marker.at + index]; }
+  Element last_built() const { return stack_.back(); }
+  void pop_built() { stack_.pop_back(); }
+  // Replaces the last element built, a node, by its children.
+  void unwrap_last();
+  // Everything built at the top (what a whole-stream parse made).
+  std::span<const Element> result() const { return {stack_.data(), stack_.size()}; }
+
+  // ---- Groups ---------------------------------------------------------------
+  struct Group {
+    Marker marker;
+    TokenId token;
+    uint32_t saved_pos;
+    uint32_t saved_end;
+    Span saved_end_span;
+  };
+  // The next token must be a group: the cursor moves into its content, and
+  // what is built from here on is the group node's content.
+  Group enter_group();
+  // The cursor moves back to after the group; what was built inside stays.
+  void leave_group(const Group& group);
+  // `leave_group`, then the content becomes a delimited node of `kind`.
+  NodeId finish_group(const Group& group, NodeKind kind);
+
+  // ---- Errors -------------------------------------------------------------
+  // Records an error at the next token; past the end, "unexpected end of
+  // input, " followed by the message at the end span. Returns false.
+  bool error(std::string_view message);
+  bool error_at(Span span, std::string_view message);
+  const Error& last_error() const { return error_; }
+
+  // ---- Backtracking ---------------------------------------------------------
+  struct Checkpoint {
+    uint32_t pos;
+    uint32_t end;
+    Span end_span;
+    uint32_t stack;
+    Tree::Mark tree;
+  };
+  Checkpoint checkpoint() const;
+  // Back to `checkpoint`: the cursor, what was built and the error.
+  void rewind(const Checkpoint& checkpoint);
+  // Moves the cursor to where a later checkpoint stands, keeping what was
+  // built since (the fork's `advance_to`).
+  void advance_to(const Checkpoint& later);
+  uint32_t position() const { return pos_; }
+
+  // ---- Depth ----------------------------------------------------------------
   uint32_t depth() const { return depth_; }
 
  private:
   friend class NestingGuard;
 
-  const TokenStream* tokens_;
-  size_t pos_ = 0;
+  Tree* tree_;
+  const TokenBuffer* tokens_;
+  uint32_t pos_;
+  uint32_t end_;
   Span end_span_;
   uint32_t depth_ = 0;
+  std::vector<Element> stack_;
+  Error error_;
 };
 
 // Counts one level of recursion on a stream for as long as it lives.
-// `too_deep()` says the limit is passed; the caller then returns
-// `input.error(...)` before recursing further.
 class NestingGuard {
  public:
   explicit NestingGuard(ParseStream& input) : input_(&input) { ++input_->depth_; }
@@ -105,57 +168,63 @@ class NestingGuard {
   ParseStream* input_;
 };
 
+#define PINFUT_CONCAT_INNER_(a, b) a##b
+#define PINFUT_CONCAT_(a, b) PINFUT_CONCAT_INNER_(a, b)
+
 // Opens one level of nesting on `input` for the rest of the enclosing scope,
 // returning an error from the enclosing function when the limit is passed.
-#define PINFUT_NEST(input)                                                        \
-  ::pinfut::NestingGuard PINFUT_CONCAT_(pinfut_nesting_, __LINE__)(input);         \
-  if (PINFUT_CONCAT_(pinfut_nesting_, __LINE__).too_deep())                        \
-  return (input).error("nesting is too deep")
+#define PINFUT_NEST(input)                                                \
+  ::pinfut::NestingGuard PINFUT_CONCAT_(pinfut_nesting_, __LINE__)(input); \
+  if (PINFUT_CONCAT_(pinfut_nesting_, __LINE__).too_deep()) return (input).error("nesting is too deep")
 
+// Collects what was looked for into "expected one of: ...".
 class Lookahead {
  public:
   explicit Lookahead(const ParseStream& input) : input_(&input) {}
 
-  bool peek_ident(std::string_view keyword);
+  bool peek_keyword(Keyword k);
   bool peek_punct(char ch);
-  bool peek_op(std::string_view op);
-  // Records `description` (printed as given) when `matched` is false.
-  bool peek(bool matched, std::string_view description);
+  bool peek_op(Operator op);
 
   // "expected one of: `a`, `b`" at the looked-at token; at the end of input
   // "unexpected end of input, expected one of: ..." at the end span.
-  Error error() const;
+  // Returns false.
+  bool error(ParseStream& input) const;
 
  private:
+  enum class Kind : uint8_t { Keyword, Punct, Operator };
+  struct Expected {
+    Kind kind;
+    uint8_t value;
+  };
+  void record(Kind kind, uint8_t value);
+
   const ParseStream* input_;
-  std::vector<std::string> expected_;
+  Expected expected_[8] = {};
+  uint8_t count_ = 0;
 };
 
-// Whether an identifier text is a Rust keyword (strict or reserved, in any
-// edition) that cannot be used as a plain identifier.
-bool is_keyword(std::string_view text);
-
-// Runs `parse(stream)` over all of `tokens`; fails with "unexpected token" at
-// the first token left over.
+// Runs `parse(stream)` over the whole stream; fails with "unexpected token"
+// at the first token left over.
 template <class Parse>
-auto parse_all(const TokenStream& tokens, Span end_span, Parse parse) -> decltype(parse(std::declval<ParseStream&>())) {
-  ParseStream input(tokens, end_span);
-  auto result = parse(input);
-  if (result.ok() && !input.is_empty()) return Error::at(input.span(), "unexpected token");
-  return result;
+bool parse_all(ParseStream& input, Parse parse) {
+  if (!parse(input)) return false;
+  if (!input.is_empty()) return input.error_at(input.span(), "unexpected token");
+  return true;
 }
 
 // Small parsing steps shared by every grammar file. Each appends what it
-// consumed to `into` as leaves and fails with "expected `X`" otherwise.
-Result<Ok> expect_punct(ParseStream& input, char ch, Node& into);
-Result<Ok> expect_op(ParseStream& input, std::string_view op, Node& into);
-Result<Ok> expect_keyword(ParseStream& input, std::string_view keyword, Node& into);
-// A non-keyword identifier (raw identifiers included); "expected identifier".
-Result<Ok> expect_ident(ParseStream& input, Node& into);
-// Consumes the token(s) and appends them when present; returns whether so.
-bool eat_punct(ParseStream& input, char ch, Node& into);
-bool eat_op(ParseStream& input, std::string_view op, Node& into);
-bool eat_keyword(ParseStream& input, std::string_view keyword, Node& into);
+// consumed and fails with "expected `X`" otherwise.
+bool expect_punct(ParseStream& input, char ch);
+bool expect_op(ParseStream& input, Operator op);
+bool expect_keyword(ParseStream& input, Keyword keyword);
+// A non-reserved identifier (raw identifiers included); "expected
+// identifier".
+bool expect_ident(ParseStream& input);
+// Consume the token(s) and append them when present; return whether so.
+bool eat_punct(ParseStream& input, char ch);
+bool eat_op(ParseStream& input, Operator op);
+bool eat_keyword(ParseStream& input, Keyword keyword);
 
 }  // namespace pinfut
 

@@ -4,9 +4,7 @@
 #ifndef PINFUT_SYNTAX_PARSE_TYPE_INTERNAL_H_
 #define PINFUT_SYNTAX_PARSE_TYPE_INTERNAL_H_
 
-#include "syntax/node.h"
 #include "syntax/parse_stream.h"
-#include "token/error.h"
 
 namespace pinfut::type_internal {
 
@@ -14,7 +12,7 @@ namespace pinfut::type_internal {
 // identifier, one of the path keywords `crate`, `self`, `super`, `Self`,
 // or `try` (an identifier in the 2015 edition).
 // `_` is not one. Null is not one.
-bool is_path_segment_ident(const TokenTree* token);
+bool is_path_segment_ident(const Token* token);
 
 // The next tokens can begin a path: a segment identifier, `::` or `<`.
 bool peek_path_start(const ParseStream& input);
@@ -27,22 +25,22 @@ bool peek_bound_start(const ParseStream& input);
 bool peek_literal_expr(const ParseStream& input);
 // Builds ExprLit, or ExprUnary(`-` ExprLit) for a negated literal; fails
 // unless `peek_literal_expr`.
-Result<Node> parse_literal_expr(ParseStream& input);
+bool parse_literal_expr(ParseStream& input);
 
 // A const argument: a literal expression or a block.
 bool peek_const_arg(const ParseStream& input);
 // ExprLit / ExprUnary, or a Block (the braces of `{ N + 1 }`).
-Result<Node> parse_const_arg(ParseStream& input);
+bool parse_const_arg(ParseStream& input);
 
 // Appends the modifiers, binder and path of a trait bound (the content of a
-// TraitBound, parenthesised or not) to `into`. A `for<...>` binder already
-// in `into` is kept; a second one is read after the modifiers only when the
-// first is missing.
-Result<Ok> parse_trait_bound_into(ParseStream& input, Node& into);
+// TraitBound, parenthesised or not) to the children built since `bound`. A
+// `for<...>` binder already built there is kept; a second one is read after
+// the modifiers only when the first is missing.
+bool parse_trait_bound_into(ParseStream& input, ParseStream::Marker bound);
 
-// Continues a Bounds list whose first bound is in `bounds`: appends
+// Continues a Bounds list whose first bound is built: appends
 // (`+` Bound)* `+`? while a `+` follows.
-Result<Ok> parse_more_bounds(ParseStream& input, Node& bounds);
+bool parse_more_bounds(ParseStream& input);
 
 }  // namespace pinfut::type_internal
 

@@ -1,51 +1,61 @@
 #include "syntax/print.h"
 
-#include <utility>
+#include "support/inline_stack.h"
 
 namespace pinfut {
+namespace {
 
-void to_tokens(const Node& node, TokenStream& out) {
-  if (node.is_token()) {
-    out.push_back(node.token);
-    return;
+// Appends the tokens of the children of `root` (and, when `with_group`, its
+// own group around them).
+TokenRange print_node(Tree& tree, NodeId root, bool with_group) {
+  TokenBuffer& out = tree.tokens();
+  auto begin = static_cast<uint32_t>(out.size());
+  struct Frame {
+    NodeId node;
+    uint32_t next;
+    // The group opened for a delimited node, closed when it is done.
+    TokenId group;
+  };
+  auto open = [&](NodeId node) {
+    if (!tree.delimited(node)) return TokenId{};
+    const Token& g = tree.token(tree.group(node));
+    return out.open_group(g.delimiter, g.span, g.origin);
+  };
+  InlineStack<Frame, 32> stack;
+  stack.push_back({root, 0, with_group ? open(root) : TokenId{}});
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next == tree.child_count(frame.node)) {
+      if (frame.group.valid()) out.close_group(frame.group);
+      stack.pop_back();
+      continue;
+    }
+    Element e = tree.child(frame.node, frame.next++);
+    if (e.is_token()) {
+      out.add_copy(out, e.token());
+    } else {
+      NodeId child = e.node();
+      TokenId group = open(child);
+      // Invalidates `frame`; it is not used again in this iteration.
+      stack.push_back({child, 0, group});
+    }
   }
-  if (node.delimited) {
-    TokenStream inner;
-    inner.reserve(node.children.size());
-    to_tokens(node.children, inner);
-    out.push_back(TokenTree::group(node.delimiter, std::move(inner), node.group_span));
-    return;
+  return {begin, static_cast<uint32_t>(out.size())};
+}
+
+}  // namespace
+
+TokenRange print(Tree& tree, Element root) {
+  if (root.is_token()) {
+    TokenBuffer& out = tree.tokens();
+    auto begin = static_cast<uint32_t>(out.size());
+    out.add_copy(out, root.token());
+    return {begin, static_cast<uint32_t>(out.size())};
   }
-  to_tokens(node.children, out);
+  if (!root.is_node()) return {};
+  return print_node(tree, root.node(), true);
 }
 
-void to_tokens(const std::vector<Node>& nodes, TokenStream& out) {
-  for (const Node& n : nodes) to_tokens(n, out);
-}
-
-void to_tokens(Node&& node, TokenStream& out) {
-  if (node.is_token()) {
-    out.push_back(std::move(node.token));
-    return;
-  }
-  if (node.delimited) {
-    TokenStream inner;
-    inner.reserve(node.children.size());
-    to_tokens(std::move(node.children), inner);
-    out.push_back(TokenTree::group(node.delimiter, std::move(inner), node.group_span));
-    return;
-  }
-  to_tokens(std::move(node.children), out);
-}
-
-void to_tokens(std::vector<Node>&& nodes, TokenStream& out) {
-  for (Node& n : nodes) to_tokens(std::move(n), out);
-}
-
-TokenStream print(const Node& node) {
-  TokenStream out;
-  to_tokens(node, out);
-  return out;
-}
+TokenRange print_children(Tree& tree, NodeId node) { return print_node(tree, node, false); }
 
 }  // namespace pinfut

@@ -3,21 +3,17 @@
 #ifndef PINFUT_SYNTAX_PRINT_H_
 #define PINFUT_SYNTAX_PRINT_H_
 
-#include "syntax/node.h"
+#include "syntax/tree.h"
 #include "token/token.h"
 
 namespace pinfut {
 
-// Appends the tokens of `node` to `out`.
-void to_tokens(const Node& node, TokenStream& out);
-// Appends the tokens of the nodes in order.
-void to_tokens(const std::vector<Node>& nodes, TokenStream& out);
-// The same, moving the tokens out of nodes that are done with: what is left
-// of them prints nothing meaningful.
-void to_tokens(Node&& node, TokenStream& out);
-void to_tokens(std::vector<Node>&& nodes, TokenStream& out);
-
-TokenStream print(const Node& node);
+// Appends the tokens of `root` to the tree's token buffer as one new range
+// and returns it: copies of the tokens the tree refers to, groups rebuilt
+// around the content of delimited nodes. Walks with an explicit stack.
+TokenRange print(Tree& tree, Element root);
+// The children of `node` alone, without the node's own group.
+TokenRange print_children(Tree& tree, NodeId node);
 
 }  // namespace pinfut
 

@@ -1,259 +1,258 @@
 #include "token/token.h"
 
-#include <string_view>
-#include <utility>
-
 namespace pinfut {
-
 namespace {
 
-// Everything of a token but its group content.
-TokenTree shallow_copy(const TokenTree& t) {
-  TokenTree copy;
-  copy.kind = t.kind;
-  copy.punct = t.punct;
-  copy.spacing = t.spacing;
-  copy.raw = t.raw;
-  copy.delimiter = t.delimiter;
-  copy.span = t.span;
-  copy.origin = t.origin;
-  copy.text = t.text;
-  return copy;
+enum class KeywordClass : uint8_t { Strict, Reserved, Weak, Name };
+
+struct KeywordEntry {
+  std::string_view text;
+  KeywordClass word_class;
+};
+
+// Indexed by `Keyword`; the first entry stands for `Keyword::None`.
+constexpr KeywordEntry kKeywords[] = {
+    {"", KeywordClass::Name},
+#define PINFUT_KEYWORD(name, text, word_class) {text, KeywordClass::word_class},
+#include "token/keywords.def"
+#undef PINFUT_KEYWORD
+};
+constexpr size_t kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
+static_assert(kKeywordCount < 256, "keywords are numbered by a byte");
+
+constexpr size_t kLongestKeyword = 11;  // `macro_rules`
+
+constexpr uint32_t keyword_hash(std::string_view text) {
+  auto at = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(text[i])); };
+  uint32_t h = static_cast<uint32_t>(text.size());
+  h = h * 31 + at(0);
+  h = h * 31 + at(text.size() - 1);
+  h = h * 31 + at(text.size() / 2);
+  return h;
 }
 
-// Copies `from` into the empty `to` one level at a time. Each destination
-// list is reserved to its final size before any of its elements is queued,
-// so the queued pointers into it stay valid. The work list allocates only
-// when there is nesting to copy.
-void copy_stream(const TokenStream& from, TokenStream& to) {
-  struct Pending {
-    const TokenStream* from;
-    TokenStream* to;
-  };
-  std::vector<Pending> pending;
-  Pending next{&from, &to};
-  while (true) {
-    next.to->reserve(next.from->size());
-    for (const TokenTree& t : *next.from) {
-      next.to->push_back(shallow_copy(t));
-      if (!t.stream.empty()) pending.push_back({&t.stream, &next.to->back().stream});
+// Open addressing over keyword numbers, 0 for an empty slot; at most a
+// quarter full, so most identifiers are turned away by their first probe.
+struct KeywordTable {
+  static constexpr uint32_t kSlots = 512;
+  uint8_t slots[kSlots] = {};
+
+  constexpr KeywordTable() {
+    for (size_t k = 1; k < kKeywordCount; ++k) {
+      uint32_t i = keyword_hash(kKeywords[k].text) % kSlots;
+      while (slots[i] != 0) i = (i + 1) % kSlots;
+      slots[i] = static_cast<uint8_t>(k);
     }
-    if (pending.empty()) return;
-    next = pending.back();
-    pending.pop_back();
   }
-}
+};
+constexpr KeywordTable kKeywordTable;
+
+constexpr std::string_view kOperators[] = {
+#define PINFUT_OPERATOR(name, text) text,
+#include "token/operators.def"
+#undef PINFUT_OPERATOR
+};
 
 }  // namespace
 
-void TokenTree::copy_content(const TokenStream& from) { copy_stream(from, stream); }
-
-
-namespace {
-
-void release_iteratively(TokenStream& stream) {
-  std::vector<TokenStream> pending;
-  pending.push_back(std::move(stream));
-  while (!pending.empty()) {
-    TokenStream tokens = std::move(pending.back());
-    pending.pop_back();
-    for (TokenTree& t : tokens) {
-      if (!t.stream.empty()) pending.push_back(std::move(t.stream));
-    }
+Keyword keyword_of(std::string_view text) {
+  if (text.empty() || text.size() > kLongestKeyword) return Keyword::None;
+  for (uint32_t i = keyword_hash(text) % KeywordTable::kSlots;; i = (i + 1) % KeywordTable::kSlots) {
+    uint8_t k = kKeywordTable.slots[i];
+    if (k == 0) return Keyword::None;
+    if (kKeywords[k].text == text) return static_cast<Keyword>(k);
   }
 }
 
-}  // namespace
+std::string_view text_of(Keyword keyword) { return kKeywords[static_cast<size_t>(keyword)].text; }
 
-// Nested streams are moved onto a work list before their owner dies, so every
-// token destroyed here owns no group content and its destructor returns at
-// once. Should the work list itself not fit in memory, what is left is
-// destroyed the recursive way rather than not at all (built without
-// exceptions, as the macro is, running out of memory aborts instead).
-void TokenTree::release_content() noexcept {
-  bool nested = false;
-  for (const TokenTree& t : stream) nested = nested || !t.stream.empty();
-  if (!nested) return;
-#if defined(__cpp_exceptions)
-  try {
-    release_iteratively(stream);
-  } catch (...) {
-  }
-#else
-  release_iteratively(stream);
-#endif
+bool is_reserved(Keyword keyword) {
+  KeywordClass c = kKeywords[static_cast<size_t>(keyword)].word_class;
+  return keyword != Keyword::None && (c == KeywordClass::Strict || c == KeywordClass::Reserved);
 }
 
-TokenTree TokenTree::ident(std::string_view text, Span span, bool raw) {
-  TokenTree t;
+std::string_view text_of(Operator op) { return kOperators[static_cast<size_t>(op)]; }
+
+void TokenBuffer::reserve(size_t tokens, size_t text_bytes) {
+  tokens_.reserve(tokens);
+  text_.reserve(text_bytes);
+}
+
+uint32_t TokenBuffer::add_text(std::string_view text) {
+  auto begin = static_cast<uint32_t>(text_.size());
+  text_.append(text.data(), text.size());
+  return begin;
+}
+
+TokenId TokenBuffer::push(const Token& token) {
+  auto index = static_cast<uint32_t>(tokens_.size());
+  Token& t = tokens_.emplace_back(token);
+  t.end = index + 1;
+  return {index};
+}
+
+TokenId TokenBuffer::add_ident(std::string_view text, Span span, bool raw, uint32_t origin) {
+  Token t;
   t.kind = TokenKind::Ident;
-  t.text = text;
   t.raw = raw;
+  t.keyword = raw ? Keyword::None : keyword_of(text);
   t.span = span;
-  return t;
+  t.origin = origin;
+  t.text_begin = add_text(text);
+  t.text_size = static_cast<uint32_t>(text.size());
+  return push(t);
 }
 
-TokenTree TokenTree::punct_char(char ch, Spacing spacing, Span span) {
-  TokenTree t;
-  t.kind = TokenKind::Punct;
+TokenId TokenBuffer::add_punct(char ch, Spacing spacing, Span span, uint32_t origin) {
+  Token t;
   t.punct = ch;
   t.spacing = spacing;
   t.span = span;
-  return t;
+  t.origin = origin;
+  return push(t);
 }
 
-TokenTree TokenTree::literal(std::string_view text, Span span) {
-  TokenTree t;
+TokenId TokenBuffer::add_literal(std::string_view text, Span span, uint32_t origin) {
+  Token t;
   t.kind = TokenKind::Literal;
-  t.text = text;
   t.span = span;
-  return t;
+  t.origin = origin;
+  t.text_begin = add_text(text);
+  t.text_size = static_cast<uint32_t>(text.size());
+  return push(t);
 }
 
-TokenTree TokenTree::group(Delimiter delimiter, TokenStream stream, Span span) {
-  TokenTree t;
+TokenId TokenBuffer::open_group(Delimiter delimiter, Span span, uint32_t origin) {
+  Token t;
   t.kind = TokenKind::Group;
   t.delimiter = delimiter;
-  t.stream = std::move(stream);
   t.span = span;
-  return t;
+  t.origin = origin;
+  return push(t);
 }
 
-namespace {
+void TokenBuffer::close_group(TokenId group) { tokens_[group.index].end = static_cast<uint32_t>(tokens_.size()); }
 
-bool same_leaf(const TokenTree& a, const TokenTree& b) {
-  if (a.kind != b.kind) return false;
-  switch (a.kind) {
-    case TokenKind::Ident:
-      return a.raw == b.raw && a.text == b.text;
-    case TokenKind::Punct:
-      return a.punct == b.punct && a.spacing == b.spacing;
-    case TokenKind::Literal:
-      return a.text == b.text;
-    case TokenKind::Group:
-      return a.delimiter == b.delimiter && a.stream.size() == b.stream.size();
+void TokenBuffer::add_op(std::string_view op, Span span) {
+  for (size_t i = 0; i < op.size(); ++i) add_punct(op[i], i + 1 < op.size() ? Spacing::Joint : Spacing::Alone, span);
+}
+
+TokenId TokenBuffer::add_copy(const TokenBuffer& from, TokenId token) {
+  TokenRange range = from.whole(token);
+  return {add_copies(from, range).begin};
+}
+
+TokenRange TokenBuffer::add_copies(const TokenBuffer& from, TokenRange range) {
+  auto begin = static_cast<uint32_t>(tokens_.size());
+  // `from` may be this buffer: no reference into it survives a push.
+  tokens_.reserve(tokens_.size() + range.size());
+  if (&from != this) text_.reserve(text_.size() + from.text_.size() / 4);
+  for (uint32_t i = range.begin; i < range.end; ++i) {
+    Token t = from.tokens_[i];
+    if (&from != this && t.text_size != 0) t.text_begin = add_text(from.text(t));
+    // Ends are positions: shift them with the copy.
+    t.end = t.end - range.begin + begin;
+    tokens_.push_back(t);
   }
-  return false;
+  return {begin, static_cast<uint32_t>(tokens_.size())};
 }
 
-}  // namespace
-
-bool TokenTree::same_tokens(const TokenTree& other) const {
-  if (!same_leaf(*this, other)) return false;
-  return !is_group() || pinfut::same_tokens(stream, other.stream);
+bool TokenBuffer::is_word(TokenId id, std::string_view word) const {
+  const Token& t = tokens_[id.index];
+  return t.kind == TokenKind::Ident && !t.raw && text(t) == word;
 }
 
-bool same_tokens(const TokenStream& a, const TokenStream& b) {
-  return streams_match(a, b, [](const TokenStream& x, const TokenStream& y, size_t i) { return same_leaf(x[i], y[i]); });
+void TokenBuffer::set_text(TokenId id, std::string_view text) {
+  Token& t = tokens_[id.index];
+  t.text_begin = add_text(text);
+  t.text_size = static_cast<uint32_t>(text.size());
+  if (t.kind == TokenKind::Ident) t.keyword = t.raw ? Keyword::None : keyword_of(text);
+  t.origin = kNoOrigin;
 }
 
-size_t count_token_trees(const TokenStream& stream) {
+size_t count_top_level(const TokenBuffer& tokens, TokenRange range) {
   size_t n = 0;
-  std::vector<const TokenStream*> pending{&stream};
-  while (!pending.empty()) {
-    const TokenStream* s = pending.back();
-    pending.pop_back();
-    n += s->size();
-    for (const TokenTree& t : *s) {
-      if (t.is_group()) pending.push_back(&t.stream);
-    }
-  }
+  for (uint32_t i = range.begin; i < range.end; i = tokens.at(i).end) ++n;
   return n;
 }
 
-const TokenTree* find_group_deeper_than(const TokenStream& stream, size_t max_depth) {
-  struct Level {
-    const TokenStream* tokens;
-    size_t next;
-  };
-  std::vector<Level> levels{{&stream, 0}};
-  while (!levels.empty()) {
-    Level& level = levels.back();
-    if (level.next == level.tokens->size()) {
-      levels.pop_back();
-      continue;
+bool same_tokens(const TokenBuffer& a, TokenRange ra, const TokenBuffer& b, TokenRange rb) {
+  if (ra.size() != rb.size()) return false;
+  for (uint32_t k = 0; k < ra.size(); ++k) {
+    const Token& s = a.at(ra.begin + k);
+    const Token& t = b.at(rb.begin + k);
+    if (s.kind != t.kind || s.end - ra.begin != t.end - rb.begin) return false;
+    switch (s.kind) {
+      case TokenKind::Ident:
+        if (s.raw != t.raw || a.text(s) != b.text(t)) return false;
+        break;
+      case TokenKind::Literal:
+        if (a.text(s) != b.text(t)) return false;
+        break;
+      case TokenKind::Punct:
+        if (s.punct != t.punct || s.spacing != t.spacing) return false;
+        break;
+      case TokenKind::Group:
+        if (s.delimiter != t.delimiter) return false;
+        break;
     }
-    const TokenTree& t = (*level.tokens)[level.next++];
-    if (!t.is_group()) continue;
-    if (levels.size() > max_depth) return &t;
-    // Invalidates `level`; it is not used again in this iteration.
-    levels.push_back({&t.stream, 0});
   }
-  return nullptr;
-}
-
-void append_punct(TokenStream& out, std::string_view op, Span span) {
-  for (size_t i = 0; i < op.size(); ++i) {
-    out.push_back(TokenTree::punct_char(op[i], i + 1 < op.size() ? Spacing::Joint : Spacing::Alone, span));
-  }
+  return true;
 }
 
 namespace {
 
-constexpr std::string_view kOpen[] = {"(", "{", "[", ""};
-constexpr std::string_view kClose[] = {")", "}", "]", ""};
+constexpr char kOpen[] = {'(', '{', '[', 0};
+constexpr char kClose[] = {')', '}', ']', 0};
 
-void append_leaf(std::string& out, const TokenTree& t) {
-  switch (t.kind) {
-    case TokenKind::Ident:
-      if (t.raw) out += "r#";
-      out += t.text;
-      return;
-    case TokenKind::Punct:
-      out += t.punct;
-      return;
-    case TokenKind::Literal:
-      out += t.text;
-      return;
-    case TokenKind::Group:
-      out += kOpen[static_cast<int>(t.delimiter)];
-      return;
-  }
-}
-
-// A group's content is printed on a stack of open levels; its closing
-// delimiter when its level is done.
-void append_text(std::string& out, const TokenStream& stream) {
-  struct Level {
-    const TokenStream* tokens;
-    size_t next;
-    std::string_view close;
-  };
-  std::vector<Level> levels{{&stream, 0, {}}};
-  while (!levels.empty()) {
-    Level& level = levels.back();
-    if (level.next == level.tokens->size()) {
-      out += level.close;
-      levels.pop_back();
-      continue;
+// Tokens of a level are separated by a space, but after a joint punct; a
+// group's delimiters hug its content.
+void append_text(std::string& out, const TokenBuffer& tokens, TokenRange range) {
+  // The groups open around position `i`, innermost last, by their ends.
+  std::vector<uint32_t> open;
+  bool first_in_level = true;
+  bool after_joint = false;
+  for (uint32_t i = range.begin; i < range.end; ++i) {
+    const Token& t = tokens.at(i);
+    if (!first_in_level && !after_joint) out += ' ';
+    first_in_level = false;
+    after_joint = false;
+    switch (t.kind) {
+      case TokenKind::Ident:
+        if (t.raw) out += "r#";
+        out += tokens.text(t);
+        break;
+      case TokenKind::Literal:
+        out += tokens.text(t);
+        break;
+      case TokenKind::Punct:
+        out += t.punct;
+        after_joint = t.spacing == Spacing::Joint;
+        break;
+      case TokenKind::Group:
+        if (char c = kOpen[static_cast<int>(t.delimiter)]) out += c;
+        open.push_back(i);
+        first_in_level = true;
+        break;
     }
-    if (level.next > 0) {
-      const TokenTree& prev = (*level.tokens)[level.next - 1];
-      if (!(prev.is_punct() && prev.spacing == Spacing::Joint)) out += ' ';
+    // Close every group that ends after this token.
+    while (!open.empty() && tokens.at(open.back()).end == i + 1) {
+      if (char c = kClose[static_cast<int>(tokens.at(open.back()).delimiter)]) out += c;
+      open.pop_back();
+      first_in_level = false;
+      after_joint = false;
     }
-    const TokenTree& t = (*level.tokens)[level.next++];
-    append_leaf(out, t);
-    // Invalidates `level`; it is not used again in this iteration.
-    if (t.is_group()) levels.push_back({&t.stream, 0, kClose[static_cast<int>(t.delimiter)]});
   }
 }
 
 }  // namespace
 
-std::string to_string(const TokenTree& token) {
+std::string to_string(const TokenBuffer& tokens, TokenRange range) {
   std::string out;
-  append_leaf(out, token);
-  if (token.is_group()) {
-    append_text(out, token.stream);
-    out += kClose[static_cast<int>(token.delimiter)];
-  }
+  append_text(out, tokens, range);
   return out;
 }
 
-std::string to_string(const TokenStream& stream) {
-  std::string out;
-  append_text(out, stream);
-  return out;
-}
+std::string to_string(const TokenBuffer& tokens, TokenId token) { return to_string(tokens, tokens.whole(token)); }
 
 }  // namespace pinfut

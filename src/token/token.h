@@ -1,7 +1,16 @@
-// The token model of the compiler's procedural-macro interface, mirrored
-// exactly: a token tree is an identifier, one punctuation character, a literal
-// kept as its source text, or a delimited group holding a token stream.
-// Multi-character operators are chains of joint punctuation.
+// The token model of the compiler's procedural-macro interface, stored flat.
+//
+// A token is an identifier, one punctuation character, a literal kept as its
+// source text, or a delimited group. Multi-character operators are chains of
+// joint punctuation. All tokens of one expansion live in one `TokenBuffer`
+// and are named by `TokenId`, a plain index: the inputs the engine was
+// called with, stored once, then every token the engine generates.
+//
+// A group is a range, not an owner: its token is followed by its content, in
+// pre-order, and `end` says where the group stops. Walking one level of a
+// stream is stepping from a token to its `end`; walking everything inside a
+// group is a loop over a contiguous range. Nothing recurses, nothing is torn
+// down token by token.
 #ifndef PINFUT_TOKEN_TOKEN_H_
 #define PINFUT_TOKEN_TOKEN_H_
 
@@ -9,7 +18,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "token/span.h"
@@ -25,156 +33,177 @@ enum class Delimiter : uint8_t { Parenthesis, Brace, Bracket, None };
 // `Joint`: the next token is punctuation that continues this operator.
 enum class Spacing : uint8_t { Alone, Joint };
 
-// Index of a token in the input the engine was called with, kept by tokens the
-// engine copies unchanged so that the caller can hand back the original token.
+// The words of keywords.def; `None` for every other identifier.
+enum class Keyword : uint8_t {
+  None,
+#define PINFUT_KEYWORD(name, text, word_class) name,
+#include "token/keywords.def"
+#undef PINFUT_KEYWORD
+};
+
+// The keyword of a plain identifier with this text, or `None`.
+Keyword keyword_of(std::string_view text);
+std::string_view text_of(Keyword keyword);
+// A strict or reserved keyword: a plain identifier that can name nothing.
+bool is_reserved(Keyword keyword);
+
+// The operators of operators.def.
+enum class Operator : uint8_t {
+#define PINFUT_OPERATOR(name, text) name,
+#include "token/operators.def"
+#undef PINFUT_OPERATOR
+};
+std::string_view text_of(Operator op);
+
+// An input token's index in the input the engine was called with. Kept by a
+// token exactly as long as it is that input token (same kind and text), so
+// that the caller can hand back the original.
 inline constexpr uint32_t kNoOrigin = UINT32_MAX;
 
-struct TokenTree;
-using TokenStream = std::vector<TokenTree>;
+// A token's position in its buffer. Trivially copyable; pass by value.
+struct TokenId {
+  static constexpr uint32_t kInvalid = UINT32_MAX;
+  uint32_t index = kInvalid;
 
-// Nesting costs heap, not stack: destroying, copying, comparing and printing
-// a token tree take constant stack whatever its depth, so that a tree of any
-// shape the compiler or the lexer hands over can at least be torn down. (The
-// parser and the passes recurse; the entry bounds the depth they see.)
-struct TokenTree {
+  constexpr bool valid() const { return index != kInvalid; }
+  constexpr bool operator==(const TokenId&) const = default;
+  constexpr auto operator<=>(const TokenId&) const = default;
+};
+
+// Tokens `begin` up to (not including) `end` of one buffer: one level of a
+// stream and, inside its groups, everything they hold.
+struct TokenRange {
+  uint32_t begin = 0;
+  uint32_t end = 0;
+
+  constexpr bool empty() const { return begin >= end; }
+  constexpr uint32_t size() const { return end > begin ? end - begin : 0; }
+};
+
+struct Token {
   TokenKind kind = TokenKind::Punct;
-  // Punct: the character.
-  char punct = 0;
+  // Punct.
   Spacing spacing = Spacing::Alone;
+  // Group.
+  Delimiter delimiter = Delimiter::Parenthesis;
   // Ident: written `r#text`. The raw flag is part of identity: `r#x != x`.
   bool raw = false;
-  Delimiter delimiter = Delimiter::Parenthesis;
+  // Ident: the keyword of a plain identifier, `None` for a raw one.
+  Keyword keyword = Keyword::None;
+  // Punct: the character.
+  char punct = 0;
   Span span;
-  // Set only while the token is exactly the input token it was copied from
-  // (same kind and text); never set for groups.
   uint32_t origin = kNoOrigin;
-  // Ident: the name without `r#`. Literal: the literal's source text.
-  std::string text;
-  // Group: the tokens between the delimiters.
-  TokenStream stream;
-
-  // Leaves, the common case, are copied, moved and destroyed inline; only a
-  // group's content takes the out-of-line path.
-  TokenTree() = default;
-  TokenTree(const TokenTree& other)
-      : kind(other.kind),
-        punct(other.punct),
-        spacing(other.spacing),
-        raw(other.raw),
-        delimiter(other.delimiter),
-        span(other.span),
-        origin(other.origin) {
-    // Punctuation, groups and the tokens of syntax nodes that are not leaves
-    // have no text; skipping it skips a library call per copy.
-    if (!other.text.empty()) text = other.text;
-    if (!other.stream.empty()) copy_content(other.stream);
-  }
-  TokenTree(TokenTree&& other) noexcept
-      : kind(other.kind),
-        punct(other.punct),
-        spacing(other.spacing),
-        raw(other.raw),
-        delimiter(other.delimiter),
-        span(other.span),
-        origin(other.origin),
-        stream(std::move(other.stream)) {
-    if (!other.text.empty()) text = std::move(other.text);
-  }
-  TokenTree& operator=(const TokenTree& other) {
-    if (this != &other) *this = TokenTree(other);
-    return *this;
-  }
-  TokenTree& operator=(TokenTree&& other) noexcept {
-    if (this == &other) return *this;
-    // Destroyed last, since `other` may lie inside it; each of its tokens
-    // flattens its own content.
-    TokenStream old = std::move(stream);
-    kind = other.kind;
-    punct = other.punct;
-    spacing = other.spacing;
-    raw = other.raw;
-    delimiter = other.delimiter;
-    span = other.span;
-    origin = other.origin;
-    if (!text.empty() || !other.text.empty()) text = std::move(other.text);
-    stream = std::move(other.stream);
-    return *this;
-  }
-  ~TokenTree() {
-    if (!stream.empty()) release_content();
-  }
-
-  static TokenTree ident(std::string_view text, Span span, bool raw = false);
-  static TokenTree punct_char(char ch, Spacing spacing, Span span);
-  static TokenTree literal(std::string_view text, Span span);
-  static TokenTree group(Delimiter delimiter, TokenStream stream, Span span);
+  // Ident (the name without `r#`) and Literal (its source text): a range of
+  // the buffer's text.
+  uint32_t text_begin = 0;
+  uint32_t text_size = 0;
+  // The position after this token: for a group, after its content.
+  uint32_t end = 0;
 
   bool is_ident() const { return kind == TokenKind::Ident; }
   bool is_punct() const { return kind == TokenKind::Punct; }
   bool is_literal() const { return kind == TokenKind::Literal; }
   bool is_group() const { return kind == TokenKind::Group; }
-
-  // A plain (non-raw) identifier with exactly this text.
-  bool is_ident(std::string_view name) const {
-    return kind == TokenKind::Ident && !raw && text == name;
-  }
+  // A plain identifier that is this keyword (`Keyword::None` matches none).
+  bool is(Keyword k) const { return kind == TokenKind::Ident && keyword == k && k != Keyword::None; }
   bool is_punct(char ch) const { return kind == TokenKind::Punct && punct == ch; }
   bool is_group(Delimiter d) const { return kind == TokenKind::Group && delimiter == d; }
-
-  // Structural equality of kind, text, spacing and delimiters, recursively;
-  // spans and origins are ignored.
-  bool same_tokens(const TokenTree& other) const;
-
- private:
-  // Copies `from` into the empty `stream`.
-  void copy_content(const TokenStream& from);
-  // Destroys `stream` one level at a time.
-  void release_content() noexcept;
 };
 
-// Same tokens, ignoring spans.
-bool same_tokens(const TokenStream& a, const TokenStream& b);
+class TokenBuffer {
+ public:
+  TokenBuffer() = default;
+  TokenBuffer(const TokenBuffer&) = delete;
+  TokenBuffer& operator=(const TokenBuffer&) = delete;
+  TokenBuffer(TokenBuffer&&) noexcept = default;
+  TokenBuffer& operator=(TokenBuffer&&) noexcept = default;
 
-// Walks two streams side by side, without recursion, and tells whether
-// `match(x, y, i)` holds for every position: `x` and `y` are the parallel
-// streams being walked and `i` the index in both. `match` compares the two
-// tokens shallowly (for groups: their delimiter, span and so on); the walk
-// itself compares kinds and stream lengths and enters the groups.
-template <class Match>
-bool streams_match(const TokenStream& a, const TokenStream& b, Match match) {
-  if (a.size() != b.size()) return false;
-  std::vector<std::pair<const TokenStream*, const TokenStream*>> pending{{&a, &b}};
-  while (!pending.empty()) {
-    auto [x, y] = pending.back();
-    pending.pop_back();
-    for (size_t i = 0; i < x->size(); ++i) {
-      const TokenTree& s = (*x)[i];
-      const TokenTree& t = (*y)[i];
-      if (s.kind != t.kind || !match(*x, *y, i)) return false;
-      if (s.is_group()) {
-        if (s.stream.size() != t.stream.size()) return false;
-        pending.push_back({&s.stream, &t.stream});
-      }
+  void reserve(size_t tokens, size_t text_bytes);
+
+  // Appending. Every function returns the new token's id.
+  TokenId add_ident(std::string_view text, Span span, bool raw = false, uint32_t origin = kNoOrigin);
+  TokenId add_punct(char ch, Spacing spacing, Span span, uint32_t origin = kNoOrigin);
+  TokenId add_literal(std::string_view text, Span span, uint32_t origin = kNoOrigin);
+  // A group token; what is appended until `close_group(group)` is its content.
+  TokenId open_group(Delimiter delimiter, Span span, uint32_t origin = kNoOrigin);
+  void close_group(TokenId group);
+  // The tokens of an operator such as "::" or "->": every character but the
+  // last joint.
+  void add_op(std::string_view op, Span span);
+  // A copy of `token` of `from` (which may be this buffer), a group with its
+  // whole content; spans and origins are kept.
+  TokenId add_copy(const TokenBuffer& from, TokenId token);
+  // A copy of the tokens of `range` of `from`, as `add_copy` of each.
+  TokenRange add_copies(const TokenBuffer& from, TokenRange range);
+
+  // Access.
+  size_t size() const { return tokens_.size(); }
+  const Token& operator[](TokenId id) const { return tokens_[id.index]; }
+  const Token& at(uint32_t index) const { return tokens_[index]; }
+  std::string_view text(TokenId id) const { return text(tokens_[id.index]); }
+  std::string_view text(const Token& token) const { return {text_.data() + token.text_begin, token.text_size}; }
+  // The token after `id` at the same level: past a group's content.
+  TokenId next(TokenId id) const { return {tokens_[id.index].end}; }
+  // The content of a group.
+  TokenRange content(TokenId group) const { return {group.index + 1, tokens_[group.index].end}; }
+  // The group token itself and its content.
+  TokenRange whole(TokenId token) const { return {token.index, tokens_[token.index].end}; }
+  // A plain identifier with exactly this text.
+  bool is_word(TokenId id, std::string_view word) const;
+
+  // In-place changes. A changed token is no input token any more: its origin
+  // is cleared. The span may change alone: an input token handed back at
+  // another span is still that token.
+  void set_text(TokenId id, std::string_view text);
+  void set_span(TokenId id, Span span) { tokens_[id.index].span = span; }
+
+ private:
+  uint32_t add_text(std::string_view text);
+  TokenId push(const Token& token);
+
+  std::vector<Token> tokens_;
+  std::string text_;
+};
+
+// Iterates the tokens of one level of a range: a group is one step.
+class TokenLevel {
+ public:
+  class Iterator {
+   public:
+    Iterator(const TokenBuffer* tokens, uint32_t at) : tokens_(tokens), at_(at) {}
+    TokenId operator*() const { return {at_}; }
+    Iterator& operator++() {
+      at_ = tokens_->at(at_).end;
+      return *this;
     }
-  }
-  return true;
-}
+    bool operator!=(const Iterator& other) const { return at_ < other.at_; }
 
-// The first group, in source order, nested more than `max_depth` groups deep
-// (a group at the top level of `stream` is one deep), or null.
-const TokenTree* find_group_deeper_than(const TokenStream& stream, size_t max_depth);
+   private:
+    const TokenBuffer* tokens_;
+    uint32_t at_;
+  };
 
-// Every token tree of `stream` at any depth, each group counted once.
-size_t count_token_trees(const TokenStream& stream);
+  TokenLevel(const TokenBuffer& tokens, TokenRange range) : tokens_(&tokens), range_(range) {}
+  Iterator begin() const { return {tokens_, range_.begin}; }
+  Iterator end() const { return {tokens_, range_.end}; }
 
-// Appends the tokens of a multi-character operator such as "::" or "->":
-// every character but the last is joint.
-void append_punct(TokenStream& out, std::string_view op, Span span);
+ private:
+  const TokenBuffer* tokens_;
+  TokenRange range_;
+};
 
-// The text of a token as written in Rust source (`r#x`, `::` per character,
+// The number of tokens at the top level of `range`.
+size_t count_top_level(const TokenBuffer& tokens, TokenRange range);
+
+// Same tokens (kind, text, spacing, delimiters, nesting) in two ranges,
+// ignoring spans and origins.
+bool same_tokens(const TokenBuffer& a, TokenRange ra, const TokenBuffer& b, TokenRange rb);
+
+// The text of tokens as written in Rust source (`r#x`, `::` per character,
 // groups with their delimiters and content separated by spaces).
-std::string to_string(const TokenTree& token);
-std::string to_string(const TokenStream& stream);
+std::string to_string(const TokenBuffer& tokens, TokenRange range);
+std::string to_string(const TokenBuffer& tokens, TokenId token);
 
 }  // namespace pinfut
 

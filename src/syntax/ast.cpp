@@ -1,0 +1,40 @@
+#include "syntax/ast.h"
+
+namespace pinfut::ast {
+
+NodeId View::child_in(NodeCategory c) const {
+  if (!id_.valid()) return {};
+  for (Element e : tree_->children(id_)) {
+    if (e.is_node() && tree_->category(e.node()) == c) return e.node();
+  }
+  return {};
+}
+
+TokenId View::token_after(Keyword k) const {
+  if (!id_.valid()) return {};
+  std::span<const Element> list = tree_->children(id_);
+  for (size_t i = 0; i + 1 < list.size(); ++i) {
+    if (tree_->is_keyword(list[i], k)) return list[i + 1].token();
+  }
+  return {};
+}
+
+TokenId View::child_name() const {
+  if (!id_.valid()) return {};
+  for (Element e : tree_->children(id_)) {
+    if (!e.is_token()) continue;
+    const Token& t = tree_->token(e.token());
+    if (t.is_ident() && !t.is(Keyword::Ref) && !t.is(Keyword::Mut)) return e.token();
+  }
+  return {};
+}
+
+TokenId View::child_group() const {
+  if (!id_.valid()) return {};
+  for (Element e : tree_->children(id_)) {
+    if (e.is_token() && tree_->token(e.token()).is_group()) return e.token();
+  }
+  return {};
+}
+
+}  // namespace pinfut::ast

@@ -1,0 +1,182 @@
+#include "syntax/tree.h"
+
+namespace pinfut {
+
+NodeCategory category_of(NodeKind kind) {
+  static constexpr NodeCategory kCategories[] = {
+#define PINFUT_NODE(category, ...) NodeCategory::category,
+#include "syntax/node_kinds.def"
+#undef PINFUT_NODE
+  };
+  return kCategories[static_cast<size_t>(kind)];
+}
+
+std::string_view name_of(NodeKind kind) {
+  static constexpr std::string_view kNames[] = {
+#define PINFUT_NODE(category, name, ...) #name,
+#include "syntax/node_kinds.def"
+#undef PINFUT_NODE
+  };
+  return kNames[static_cast<size_t>(kind)];
+}
+
+NodeId Tree::find(NodeId node, NodeKind k) const {
+  for (Element e : children(node)) {
+    if (is(e, k)) return e.node();
+  }
+  return {};
+}
+
+TokenId Tree::find(NodeId node, Keyword k) const {
+  for (Element e : children(node)) {
+    if (is_keyword(e, k)) return e.token();
+  }
+  return {};
+}
+
+TokenId Tree::find_punct(NodeId node, char ch) const {
+  for (Element e : children(node)) {
+    if (is_punct(e, ch)) return e.token();
+  }
+  return {};
+}
+
+size_t Tree::index_of(NodeId node, Element e) const {
+  std::span<const Element> list = children(node);
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i] == e) return i;
+  }
+  return list.size();
+}
+
+size_t Tree::after_attributes(NodeId node) const {
+  std::span<const Element> list = children(node);
+  size_t i = 0;
+  while (i < list.size() && is(list[i], NodeKind::Attribute)) ++i;
+  return i;
+}
+
+NodeId Tree::add(NodeKind kind, std::span<const Element> children) {
+  return add_delimited(kind, TokenId{}, children);
+}
+
+NodeId Tree::add_delimited(NodeKind kind, TokenId group, std::span<const Element> children) {
+  auto first = static_cast<uint32_t>(elements_.size());
+  // `children` may lie in the arena itself (the parser's stack does not).
+  size_t offset = static_cast<size_t>(children.data() - elements_.data());
+  bool inside = !elements_.empty() && children.data() >= elements_.data() && offset < elements_.size();
+  elements_.reserve(elements_.size() + children.size());
+  const Element* source = inside ? elements_.data() + offset : children.data();
+  elements_.insert(elements_.end(), source, source + children.size());
+  auto id = static_cast<uint32_t>(nodes_.size());
+  nodes_.push_back({kind, group, first, static_cast<uint32_t>(children.size())});
+  return {id};
+}
+
+NodeId Tree::add_group(NodeKind kind, Delimiter delimiter, Span span, std::span<const Element> children) {
+  TokenId group = tokens_->open_group(delimiter, span);
+  tokens_->close_group(group);
+  return add_delimited(kind, group, children);
+}
+
+void Tree::set_children(NodeId node, std::span<const Element> children) {
+  NodeData& n = nodes_[node.index];
+  if (children.size() <= n.count) {
+    // In place; `children` may overlap the old list only as a prefix-moving
+    // copy, so copy forward.
+    for (size_t i = 0; i < children.size(); ++i) elements_[n.first + i] = children[i];
+    n.count = static_cast<uint32_t>(children.size());
+    return;
+  }
+  NodeId copy = add(nodes_[node.index].kind, children);
+  NodeData& c = nodes_[copy.index];
+  NodeData& target = nodes_[node.index];
+  target.first = c.first;
+  target.count = c.count;
+  nodes_.pop_back();
+}
+
+void Tree::insert(NodeId node, size_t index, std::span<const Element> elements) {
+  NodeData n = nodes_[node.index];
+  auto first = static_cast<uint32_t>(elements_.size());
+  size_t total = n.count + elements.size();
+  // Copied first: `elements` may lie in the arena, which the growth moves.
+  std::vector<Element> inserted(elements.begin(), elements.end());
+  elements_.reserve(elements_.size() + total);
+  for (size_t i = 0; i < index; ++i) elements_.push_back(elements_[n.first + i]);
+  elements_.insert(elements_.end(), inserted.begin(), inserted.end());
+  for (size_t i = index; i < n.count; ++i) elements_.push_back(elements_[n.first + i]);
+  nodes_[node.index].first = first;
+  nodes_[node.index].count = static_cast<uint32_t>(total);
+}
+
+void Tree::erase(NodeId node, size_t index, size_t count) {
+  NodeData& n = nodes_[node.index];
+  for (size_t i = index; i + count < n.count; ++i) elements_[n.first + i] = elements_[n.first + i + count];
+  n.count -= static_cast<uint32_t>(count);
+}
+
+NodeId Tree::deep_copy(NodeId root) {
+  NodeId copy = add_delimited(kind(root), group(root), children(root));
+  // Nodes whose children still point at the originals, copied breadth first.
+  std::vector<NodeId> pending{copy};
+  while (!pending.empty()) {
+    NodeId node = pending.back();
+    pending.pop_back();
+    for (size_t i = 0; i < child_count(node); ++i) {
+      Element e = child(node, i);
+      if (!e.is_node()) continue;
+      NodeId original = e.node();
+      NodeId made = add_delimited(kind(original), group(original), children(original));
+      replace(node, i, made);
+      pending.push_back(made);
+    }
+  }
+  return copy;
+}
+
+bool Tree::prints_nothing(Element e) const {
+  return e.is_node() && !delimited(e.node()) && child_count(e.node()) == 0;
+}
+
+Span Tree::first_span(Element e, Span fallback) const {
+  for (;;) {
+    if (e.is_token()) return token(e.token()).span;
+    if (!e.is_node()) return fallback;
+    NodeId node = e.node();
+    if (delimited(node)) return token(group(node)).span;
+    Element next;
+    for (Element c : children(node)) {
+      if (!prints_nothing(c)) {
+        next = c;
+        break;
+      }
+    }
+    e = next;
+  }
+}
+
+Span Tree::last_span(Element e, Span fallback) const {
+  for (;;) {
+    if (e.is_token()) return token(e.token()).span;
+    if (!e.is_node()) return fallback;
+    NodeId node = e.node();
+    if (delimited(node)) return token(group(node)).span;
+    Element next;
+    std::span<const Element> list = children(node);
+    for (size_t i = list.size(); i-- > 0;) {
+      if (!prints_nothing(list[i])) {
+        next = list[i];
+        break;
+      }
+    }
+    e = next;
+  }
+}
+
+void Tree::truncate(Mark mark) {
+  nodes_.resize(mark.nodes);
+  elements_.resize(mark.elements);
+}
+
+}  // namespace pinfut
