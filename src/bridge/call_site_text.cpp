@@ -8,30 +8,37 @@
 namespace pinfut::bridge {
 namespace {
 
-bool at_call_site(const TokenTree& token) {
-  return token.span == Span::call_site() && token.origin == kNoOrigin;
-}
+bool at_call_site(const Token& token) { return token.span == Span::call_site() && token.origin == kNoOrigin; }
 
 // An identifier the lexer reads back as the same token wherever it stands.
-bool plain_ident(const TokenTree& token) {
-  if (!token.is_ident() || token.raw || token.text.empty() || !is_ascii_ident_start(token.text[0])) return false;
-  for (char c : token.text) {
+bool plain_ident(const TokenBuffer& tokens, const Token& token) {
+  std::string_view text = tokens.text(token);
+  if (!token.is_ident() || token.raw || text.empty() || !is_ascii_ident_start(text[0])) return false;
+  for (char c : text) {
     if (!is_ascii_ident_continue(c)) return false;
   }
   return true;
 }
 
-// How many tokens from `tokens[i]` on are written as one piece of text (a
-// lifetime's quote and name are one piece), or 0 when `tokens[i]` is not a
-// leaf text can express. Groups are left to the caller.
-size_t leaf_width(const TokenStream& tokens, size_t i) {
-  const TokenTree& token = tokens[i];
+char open_char(Delimiter delimiter) {
+  return delimiter == Delimiter::Parenthesis ? '(' : delimiter == Delimiter::Bracket ? '[' : '{';
+}
+char close_char(Delimiter delimiter) {
+  return delimiter == Delimiter::Parenthesis ? ')' : delimiter == Delimiter::Bracket ? ']' : '}';
+}
+
+}  // namespace
+
+uint32_t CallSiteRuns::leaf_width(uint32_t i, uint32_t level_end) const {
+  const Token& token = tokens_->at(i);
   if (!at_call_site(token)) return 0;
-  if (token.is_ident()) return plain_ident(token) ? 1 : 0;
+  if (token.is_ident()) return plain_ident(*tokens_, token) ? 1 : 0;
   if (!token.is_punct()) return 0;
-  const TokenTree* next = i + 1 < tokens.size() ? &tokens[i + 1] : nullptr;
+  // A leaf's next token at its level is the next position.
+  const Token* next = i + 1 < level_end ? &tokens_->at(i + 1) : nullptr;
   if (token.punct == '\'') {
-    bool lifetime = token.spacing == Spacing::Joint && next != nullptr && at_call_site(*next) && plain_ident(*next);
+    bool lifetime = token.spacing == Spacing::Joint && next != nullptr && at_call_site(*next) &&
+                    plain_ident(*tokens_, *next);
     return lifetime ? 2 : 0;
   }
   if (token.spacing == Spacing::Alone) return 1;
@@ -42,125 +49,120 @@ size_t leaf_width(const TokenStream& tokens, size_t i) {
   return joined ? 1 : 0;
 }
 
-char open_char(Delimiter delimiter) {
-  return delimiter == Delimiter::Parenthesis ? '(' : delimiter == Delimiter::Bracket ? '[' : '{';
-}
-char close_char(Delimiter delimiter) {
-  return delimiter == Delimiter::Parenthesis ? ')' : delimiter == Delimiter::Bracket ? ']' : '}';
-}
-
-// Writes `tokens[start, end)`, all expressible as text, into `text`.
-void write_text(const TokenStream& tokens, size_t start, size_t end, std::string& text) {
-  struct Level {
-    const TokenStream* tokens;
-    size_t next;
-    size_t end;
-    char close;
-  };
-  std::vector<Level> levels{{&tokens, start, end, 0}};
+void CallSiteRuns::write_text(uint32_t start, uint32_t end, std::string& text) const {
+  // The groups open around the position being written, by their ends.
+  std::vector<uint32_t> open;
   bool space = false;
-  while (!levels.empty()) {
-    Level& level = levels.back();
-    if (level.next == level.end) {
-      char close = level.close;
-      levels.pop_back();
-      if (close != 0) text += close;
-      space = true;
-      continue;
-    }
-    const TokenTree& token = (*level.tokens)[level.next++];
+  for (uint32_t i = start; i < end; ++i) {
+    const Token& token = tokens_->at(i);
     if (space) text += ' ';
     if (token.is_group()) {
       text += open_char(token.delimiter);
       space = false;
-      // Invalidates `level`; it is not used again in this iteration.
-      levels.push_back({&token.stream, 0, token.stream.size(), close_char(token.delimiter)});
+      open.push_back(i);
     } else if (token.is_punct()) {
       text += token.punct;
       space = token.spacing == Spacing::Alone;
     } else {
-      text += token.text;
+      text += tokens_->text(token);
+      space = true;
+    }
+    while (!open.empty() && tokens_->at(open.back()).end == i + 1) {
+      text += close_char(tokens_->at(open.back()).delimiter);
+      open.pop_back();
       space = true;
     }
   }
 }
 
-}  // namespace
-
-CallSiteRuns::CallSiteRuns(const TokenStream& stream) {
-  // Post-order: a group is whole when it is at the call site, visibly
-  // delimited, and every token inside is expressible, nested groups whole.
-  struct Level {
-    const TokenStream* tokens;
-    size_t next;
-    const TokenTree* group;
+CallSiteRuns::CallSiteRuns(const TokenBuffer& tokens, TokenRange output)
+    : tokens_(&tokens), begin_(output.begin), whole_(output.size(), false) {
+  // A group is whole when it is at the call site, visibly delimited, and
+  // every token inside is expressible, nested groups whole. Decided as each
+  // group ends; a group that is not whole makes its parent not whole.
+  struct Open {
+    uint32_t position;
+    uint32_t end;
     bool whole;
   };
-  std::vector<Level> levels{{&stream, 0, nullptr, false}};
-  while (!levels.empty()) {
-    Level& level = levels.back();
-    if (level.next == level.tokens->size()) {
-      const TokenTree* group = level.group;
-      bool whole = level.whole;
-      levels.pop_back();
-      if (group == nullptr) continue;
-      if (whole) {
-        groups_.push_back(group);
-      } else {
-        levels.back().whole = false;
+  std::vector<Open> open;
+  auto close_until = [&](uint32_t i) {
+    while (!open.empty() && open.back().end <= i) {
+      Open group = open.back();
+      open.pop_back();
+      if (group.whole) {
+        whole_[group.position - begin_] = true;
+      } else if (!open.empty()) {
+        open.back().whole = false;
       }
-      continue;
     }
-    const TokenTree& token = (*level.tokens)[level.next];
+  };
+  for (uint32_t i = output.begin; i < output.end;) {
+    close_until(i);
+    const Token& token = tokens.at(i);
     if (token.is_group()) {
-      ++level.next;
       bool candidate = at_call_site(token) && token.delimiter != Delimiter::None;
-      if (!candidate) level.whole = false;
-      // Invalidates `level`; it is not used again in this iteration.
-      levels.push_back({&token.stream, 0, &token, candidate});
+      if (!candidate && !open.empty()) open.back().whole = false;
+      open.push_back({i, token.end, candidate});
+      ++i;
       continue;
     }
     // Inside a group already known not to be whole (the top level counts
     // as one) the leaves need no look.
-    size_t width = level.whole ? leaf_width(*level.tokens, level.next) : 1;
-    if (width == 0) {
-      level.whole = false;
-      width = 1;
+    uint32_t width = 1;
+    if (!open.empty() && open.back().whole) {
+      width = leaf_width(i, open.back().end);
+      if (width == 0) {
+        open.back().whole = false;
+        width = 1;
+      }
     }
-    level.next += width;
+    i += width;
   }
-  std::sort(groups_.begin(), groups_.end());
+  close_until(output.end);
 }
 
-bool CallSiteRuns::whole_group(const TokenTree& group) const {
-  return std::binary_search(groups_.begin(), groups_.end(), &group);
-}
-
-CallSiteRuns::Run CallSiteRuns::take(const TokenStream& tokens, size_t start, std::string& text) const {
-  const TokenTree& first = tokens[start];
-  if (!at_call_site(first)) return {};
+CallSiteRuns::Run CallSiteRuns::take(uint32_t start, uint32_t level_end, std::string& text) const {
+  const Token& first = tokens_->at(start);
+  if (!at_call_site(first)) return {start, start};
   // Text starting `#!` could be taken for a shebang line, and `-` for the
   // start of a front matter block; a run may start right after them.
-  bool next_is_bang = start + 1 < tokens.size() && tokens[start + 1].is_punct('!');
-  if (first.is_punct('-') || (first.is_punct('#') && next_is_bang)) return {};
+  uint32_t second = first.end;
+  bool next_is_bang = second < level_end && tokens_->at(second).is_punct('!');
+  if (first.is_punct('-') || (first.is_punct('#') && next_is_bang)) return {start, start};
 
-  size_t end = start;
+  // Written last, a joint character would be read back alone: the run ends
+  // after its last element that is none.
+  uint32_t end = start;
+  uint32_t count = 0;
   bool has_group = false;
-  while (end < tokens.size()) {
-    bool group = tokens[end].is_group();
-    size_t width = group ? (whole_group(tokens[end]) ? 1 : 0) : leaf_width(tokens, end);
-    if (width == 0) break;
-    has_group = has_group || group;
-    end += width;
+  uint32_t good_end = start;
+  uint32_t good_count = 0;
+  bool good_has_group = false;
+  while (end < level_end) {
+    const Token& token = tokens_->at(end);
+    if (token.is_group()) {
+      if (!whole_group(end)) break;
+      has_group = true;
+      end = token.end;
+      ++count;
+    } else {
+      uint32_t width = leaf_width(end, level_end);
+      if (width == 0) break;
+      end += width;
+      count += width;
+      if (width == 1 && token.spacing == Spacing::Joint && token.is_punct()) continue;
+    }
+    good_end = end;
+    good_count = count;
+    good_has_group = has_group;
   }
-  // Written last, a joint character would be read back alone.
-  while (end > start && tokens[end - 1].is_punct() && tokens[end - 1].spacing == Spacing::Joint) --end;
   // Any run starting later inside this one would be shorter still.
-  if (end == start || (end - start < kMinTokens && !has_group)) return {.length = 0, .skip = end - start};
+  if (good_end == start || (good_count < kMinTokens && !good_has_group)) return {start, good_end};
 
   text.clear();
-  write_text(tokens, start, end, text);
-  return {.length = end - start, .skip = 0};
+  write_text(start, good_end, text);
+  return {good_end, start};
 }
 
 namespace {

@@ -30,27 +30,34 @@ class CallSiteRuns {
   // the compiler.
   static constexpr size_t kMinTokens = 4;
 
-  // Finds, once and without recursion, the groups of `stream` that can be
-  // written as text as a whole. `stream` must outlive this object.
-  explicit CallSiteRuns(const TokenStream& stream);
+  // Finds, in one pass, the groups of `output` (a range of `tokens`, which
+  // must outlive this object) that can be written as text as a whole.
+  CallSiteRuns(const TokenBuffer& tokens, TokenRange output);
 
   struct Run {
-    // Tokens from the start on that form a run worth writing, or 0.
-    size_t length = 0;
-    // When `length` is 0: tokens from the start on that need no other try,
-    // since no run worth writing starts among them.
-    size_t skip = 0;
+    // Where a run worth writing ends (the position after it), or `start`.
+    uint32_t end = 0;
+    // When no run is worth writing: the position before which no other
+    // try is needed, since no run worth writing starts in between.
+    uint32_t skip_to = 0;
   };
 
-  // The run of `tokens` that starts at `start`; for a run worth writing,
-  // `text` is set to its text.
-  Run take(const TokenStream& tokens, size_t start, std::string& text) const;
+  // The run that starts at position `start` of a level ending at
+  // `level_end`; for a run worth writing, `text` is set to its text.
+  Run take(uint32_t start, uint32_t level_end, std::string& text) const;
 
  private:
-  bool whole_group(const TokenTree& group) const;
+  bool whole_group(uint32_t position) const { return whole_[position - begin_]; }
+  // How many positions from `i` on are written as one piece of text (a
+  // lifetime's quote and name are one piece), or 0 when the token at `i`
+  // is not a leaf text can express.
+  uint32_t leaf_width(uint32_t i, uint32_t level_end) const;
+  void write_text(uint32_t start, uint32_t end, std::string& text) const;
 
-  // Addresses of the groups that can be written whole, sorted.
-  std::vector<const TokenTree*> groups_;
+  const TokenBuffer* tokens_;
+  uint32_t begin_;
+  // Per position of the output: a group that can be written whole.
+  std::vector<bool> whole_;
 };
 
 // The texts of the runs written so far, each numbered in the order written,

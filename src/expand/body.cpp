@@ -1,26 +1,28 @@
 #include "expand/body.h"
 
-#include <utility>
+#include <vector>
 
+#include "expand/receiver.h"
 #include "expand/signature.h"
 #include "quote/quote.h"
-#include "receiver.h"
-#include "syntax/print.h"
-#include "syntax/visit_mut.h"
+#include "syntax/ast.h"
+#include "syntax/visit.h"
 
 namespace pinfut {
 
 namespace {
 
-class ReplaceImplTraitWithInfer : public VisitMut<ReplaceImplTraitWithInfer> {
+class ReplaceImplTraitWithInfer : public Visitor<ReplaceImplTraitWithInfer> {
  public:
-  void visit_type(Node& type) {
-    if (type.is(NodeKind::TypeImplTrait)) {
-      Node infer(NodeKind::TypeInfer);
-      infer.push(TokenTree::ident("_", first_span(type)));
-      type = std::move(infer);
+  explicit ReplaceImplTraitWithInfer(Tree& tree) : Visitor(tree) {}
+
+  Walk visit_type(NodeId type) {
+    if (tree().is(type, NodeKind::TypeImplTrait)) {
+      Element infer[] = {tree().add_ident("_", tree().first_span(type))};
+      tree().set_kind(type, NodeKind::TypeInfer);
+      tree().set_children(type, infer);
     }
-    visit_kind(type);
+    return visit_kind(type);
   }
 };
 
@@ -28,189 +30,200 @@ class ReplaceImplTraitWithInfer : public VisitMut<ReplaceImplTraitWithInfer> {
 // if its tokens stood there bare, so `self.k * $e` with `$e` = `x + 1` would
 // compute `self.k * x + 1`. The rewritten body is always rebuilt: its
 // expression fragments keep their grouping as parentheses instead.
-class ParenthesizeExpressionFragments : public VisitMut<ParenthesizeExpressionFragments> {
+class ParenthesizeExpressionFragments : public Visitor<ParenthesizeExpressionFragments> {
  public:
-  void visit_expr_group(Node& group) {
-    walk(group);
-    group.delimiter = Delimiter::Parenthesis;
+  explicit ParenthesizeExpressionFragments(Tree& tree) : Visitor(tree) {}
+
+  Walk visit_expr_group(NodeId group) {
+    TokenId old = tree().group(group);
+    TokenId paren = tree().tokens().open_group(Delimiter::Parenthesis, tree().token(old).span);
+    tree().tokens().close_group(paren);
+    tree().set_group(group, paren);
+    return Walk::Children;
   }
   // Items in the body are printed as written.
-  void visit_item(Node&) {}
+  Walk visit_item(NodeId) { return Walk::Skip; }
 };
 
-class AssociatedTypeImplTraits : public VisitMut<AssociatedTypeImplTraits> {
+class AssociatedTypeImplTraits : public Visitor<AssociatedTypeImplTraits> {
  public:
-  explicit AssociatedTypeImplTraits(const AssocTypeSet& set) : set_(&set) {}
+  AssociatedTypeImplTraits(const Tree& tree, const AssocTypeSet& set)
+      : Visitor(const_cast<Tree&>(tree)), set_(&set) {}
   bool found = false;
 
-  void visit_type_path(Node& type) {
-    if (type.child(NodeKind::QSelf) == nullptr) {
-      if (const Node* path = type.child(NodeKind::Path)) check(*path);
+  Walk visit_type_path(NodeId type) {
+    ast::TypePath path(tree(), type);
+    if (!path.qself() && path.path() && names_impl_trait_type(path.path().id())) {
+      found = true;
+      return Walk::Stop;
     }
-    walk(type);
+    return Walk::Children;
   }
 
  private:
-  void check(const Node& path) {
-    const Node* segments[2] = {nullptr, nullptr};
+  // `Self::NAME`, exactly two segments, no leading `::`.
+  bool names_impl_trait_type(NodeId path) const {
+    Element segments[2];
     size_t count = 0;
-    for (const Node& c : path.children) {
-      if (!c.is(NodeKind::PathSegment)) continue;
-      if (count < 2) segments[count] = &c;
+    for (Element c : tree().children(path)) {
+      if (!tree().is(c, NodeKind::PathSegment)) continue;
+      if (count < 2) segments[count] = c;
       ++count;
     }
-    if (count != 2 || path.children.front().is_punct(':')) return;
-    if (segments[0]->children.empty() || !segments[0]->children[0].is_ident("Self")) return;
-    if (segments[1]->children.empty() || !segments[1]->children[0].is_token()) return;
-    if (set_->contains(ident_key(segments[1]->children[0].token))) found = true;
+    if (count != 2 || tree().is_punct(tree().child(path, 0), ':')) return false;
+    if (tree().child_count(segments[0].node()) == 0 ||
+        !tree().is_keyword(tree().child(segments[0].node(), 0), Keyword::SelfType)) {
+      return false;
+    }
+    if (tree().child_count(segments[1].node()) == 0) return false;
+    Element name = tree().child(segments[1].node(), 0);
+    return name.is_token() && set_->contains(tree().tokens(), name.token());
   }
 
   const AssocTypeSet* set_;
 };
 
-// The tokens of the block, moved out of it: the block is rebuilt afterwards.
-TokenStream take_tokens(Node& block) {
-  TokenStream out;
-  to_tokens(std::move(block), out);
-  return out;
-}
-
-size_t first_non_attribute(const Node& node) {
-  size_t i = 0;
-  while (i < node.children.size() && node.children[i].is(NodeKind::Attribute)) ++i;
-  return i;
-}
-
 // `#[cfg(...)]` attributes of a parameter, which must guard its binding too.
-void append_cfg_attributes(const Node& param, TokenStream& out) {
-  for (size_t i = 0; i < first_non_attribute(param); ++i) {
-    const Node& attribute = param.children[i];
-    if (attribute.children.size() != 2 || !attribute.children[1].is_token()) continue;
-    const TokenStream& meta = attribute.children[1].token.stream;
-    bool is_cfg = !meta.empty() && meta[0].is_ident("cfg") && !(meta.size() > 1 && meta[1].is_punct(':'));
-    if (is_cfg) to_tokens(attribute, out);
+void body_append_cfg_attributes(const Tree& tree, NodeId param, std::vector<Element>& out) {
+  size_t count = tree.after_attributes(param);
+  for (size_t i = 0; i < count; ++i) {
+    NodeId attribute = tree.child(param, i).node();
+    TokenId body = ast::Attribute(tree, attribute).body();
+    if (tree.child_count(attribute) != 2 || !body.valid()) continue;
+    TokenRange meta = tree.tokens().content(body);
+    if (meta.empty() || !tree.tokens().at(meta.begin).is(Keyword::Cfg)) continue;
+    // `cfg::something` is another attribute's path.
+    TokenId after = tree.tokens().next(TokenId{meta.begin});
+    if (after.index < meta.end && tree.tokens()[after].is_punct(':')) continue;
+    out.push_back(attribute);
   }
 }
 
 // `let mut __self = self;` for a receiver; the `mut` is the user's.
-void bind_receiver(const Node& receiver, TokenStream& out) {
-  const TokenTree* self_token = nullptr;
-  const TokenTree* mut_token = nullptr;
-  for (size_t i = 0; i < receiver.children.size(); ++i) {
-    const Node& c = receiver.children[i];
-    if (c.is_ident("self")) {
-      self_token = &c.token;
-      if (i > 0 && receiver.children[i - 1].is_ident("mut")) mut_token = &receiver.children[i - 1].token;
-      break;
-    }
+void body_bind_receiver(Tree& tree, NodeId receiver, std::vector<Element>& out) {
+  TokenId self_token;
+  TokenId mut_token;
+  std::span<const Element> children = tree.children(receiver);
+  for (size_t i = 0; i < children.size(); ++i) {
+    if (!tree.is_keyword(children[i], Keyword::SelfValue)) continue;
+    self_token = children[i].token();
+    if (i > 0 && tree.is_keyword(children[i - 1], Keyword::Mut)) mut_token = children[i - 1].token();
+    break;
   }
-  if (self_token == nullptr) return;
-  TokenStream mut;
-  if (mut_token != nullptr) mut.push_back(*mut_token);
-  quote_into(out, "let #mut #name = #self;", Span::call_site(),
-             {{"mut", std::move(mut)},
-              {"name", tokens_of(TokenTree::ident("__self", self_token->span))},
-              {"self", tokens_of(*self_token)}});
+  if (!self_token.valid()) return;
+  Element mut[] = {mut_token};
+  Element name[] = {tree.add_ident("__self", tree.token(self_token).span)};
+  Element self[] = {self_token};
+  quote_into(tree, out, "let #mut #name = #self;", Span::call_site(),
+             {{"mut", std::span<const Element>(mut, mut_token.valid() ? 1 : 0)}, {"name", name}, {"self", self}});
 }
 
-void bind_fn_arg(const Node& arg, size_t index, TokenStream& out) {
-  const Node& pat = fn_arg_pat(arg);
-  const Node& type = fn_arg_type(arg);
-  if (type.is(NodeKind::TypeReference)) return;
-  append_cfg_attributes(arg, out);
-  if (pat.is(NodeKind::PatIdent)) {
-    TokenStream mut;
-    const Node* ident = nullptr;
-    for (const Node& c : pat.children) {
-      if (c.is_ident("mut")) mut.push_back(c.token);
-      if (c.is_token() && c.token.is_ident() && !c.is_ident("mut") && !c.is_ident("ref")) {
-        ident = &c;
+void body_bind_fn_arg(Tree& tree, NodeId arg, size_t index, std::vector<Element>& out) {
+  ast::FnArg fn_arg(tree, arg);
+  ast::View pat = fn_arg.pat();
+  ast::View type = fn_arg.type();
+  if (!pat || !type || type.kind() == NodeKind::TypeReference) return;
+  body_append_cfg_attributes(tree, arg, out);
+  if (pat.kind() == NodeKind::PatIdent) {
+    TokenId mut_token;
+    TokenId ident;
+    for (Element c : pat.children()) {
+      if (tree.is_keyword(c, Keyword::Mut)) mut_token = c.token();
+      if (c.is_token() && tree.token(c.token()).is_ident() && !tree.is_keyword(c, Keyword::Mut) &&
+          !tree.is_keyword(c, Keyword::Ref)) {
+        ident = c.token();
         break;
       }
     }
-    if (ident == nullptr) return;
-    quote_into(out, "let #mut #ident = #ident;", Span::call_site(),
-               {{"mut", std::move(mut)}, {"ident", tokens_of(ident->token)}});
+    if (!ident.valid()) return;
+    Element mut[] = {mut_token};
+    Element name[] = {ident};
+    quote_into(tree, out, "let #mut #ident = #ident;", Span::call_site(),
+               {{"mut", std::span<const Element>(mut, mut_token.valid() ? 1 : 0)}, {"ident", name}});
     return;
   }
-  TokenStream arg_name = tokens_of(positional_arg(index, pat));
-  if (pat.is(NodeKind::PatWild)) {
-    quote_into(out, "let #arg = #arg;", Span::call_site(), {{"arg", std::move(arg_name)}});
+  Element arg_name[] = {positional_arg(tree, index, pat.id())};
+  if (pat.kind() == NodeKind::PatWild) {
+    quote_into(tree, out, "let #arg = #arg;", Span::call_site(), {{"arg", arg_name}});
     return;
   }
-  quote_into(out, "let #pat = { let #arg = #arg; #arg };", Span::call_site(),
-             {{"pat", print(pat)}, {"arg", std::move(arg_name)}});
+  Element pattern[] = {pat.id()};
+  quote_into(tree, out, "let #pat = { let #arg = #arg; #arg };", Span::call_site(),
+             {{"pat", pattern}, {"arg", arg_name}});
 }
 
 }  // namespace
 
-void replace_impl_trait_with_infer(Node& type) { ReplaceImplTraitWithInfer().visit(type); }
+void replace_impl_trait_with_infer(Tree& tree, NodeId type) { ReplaceImplTraitWithInfer(tree).walk(type); }
 
-bool contains_associated_type_impl_trait(Context context, const Node& type) {
+bool contains_associated_type_impl_trait(const Tree& tree, Context context, NodeId type) {
   if (context.is_trait() || context.impl_trait_assoc_types() == nullptr) return false;
-  AssociatedTypeImplTraits visitor(*context.impl_trait_assoc_types());
-  // The visitor only reads; VisitMut hands out mutable references.
-  visitor.visit(const_cast<Node&>(type));
+  AssociatedTypeImplTraits visitor(tree, *context.impl_trait_assoc_types());
+  visitor.walk(type);
   return visitor.found;
 }
 
-void transform_block(Context context, const Node& sig, Node& block) {
-  const Node* async_keyword = sig.child_ident("async");
-  const Node* params = sig.child(NodeKind::FnParams);
-  const Node* return_type = sig.child(NodeKind::ReturnType);
-  if (async_keyword == nullptr || params == nullptr || return_type == nullptr) return;
+void transform_block(Tree& tree, Context context, NodeId signature, NodeId block) {
+  ast::Signature sig(tree, signature);
+  TokenId async_keyword = sig.async_keyword();
+  NodeId params = sig.params().id();
+  ast::ReturnType return_type = sig.return_type();
+  if (!async_keyword.valid() || !params.valid() || !return_type) return;
 
   // 1. One binding entry per parameter, in order.
-  TokenStream bindings;
+  std::vector<Element> bindings;
   bool has_receiver = false;
-  size_t param_count = 0;
-  for (const Node* param : fn_params(*params)) {
-    if (param->is(NodeKind::Receiver)) {
+  std::vector<NodeId> all_params = fn_params(tree, params);
+  for (size_t index = 0; index < all_params.size(); ++index) {
+    NodeId param = all_params[index];
+    if (tree.is(param, NodeKind::Receiver)) {
       has_receiver = true;
-      bind_receiver(*param, bindings);
-    } else if (param->is(NodeKind::FnArg)) {
-      bind_fn_arg(*param, param_count, bindings);
+      body_bind_receiver(tree, param, bindings);
+    } else if (tree.is(param, NodeKind::FnArg)) {
+      body_bind_fn_arg(tree, param, index, bindings);
     }
-    ++param_count;
   }
 
   // 2. Uses of `self` now name the moved receiver.
-  if (has_receiver) ReplaceSelf().visit(block);
-  ParenthesizeExpressionFragments().visit(block);
+  if (has_receiver) ReplaceSelf(tree).walk(block);
+  ParenthesizeExpressionFragments(tree).walk(block);
+
+  // The statements as written, in a block of their own: the method's block
+  // itself now gets the wrapper.
+  NodeId written = tree.add_delimited(NodeKind::Block, tree.group(block), tree.children(block));
+  Element block_element[] = {written};
 
   // 3. The future's body.
-  TokenStream inner;
+  std::vector<Element> inner;
   const Span call_site = Span::call_site();
-  if (return_type->children.size() < 3) {
-    quote_into(inner, "#bindings let _: () = #block;", call_site,
-               {{"bindings", std::move(bindings)}, {"block", take_tokens(block)}});
-  } else if (contains_associated_type_impl_trait(context, return_type->children.back())) {
-    if (param_count == 0) {
-      to_tokens(std::move(block.children), inner);
+  ast::View ret_type = return_type.type();
+  if (!ret_type) {
+    quote_into(tree, inner, "#bindings let _: () = #block;", call_site,
+               {{"bindings", bindings}, {"block", block_element}});
+  } else if (contains_associated_type_impl_trait(tree, context, ret_type.id())) {
+    if (all_params.empty()) {
+      std::span<const Element> statements = tree.children(written);
+      inner.assign(statements.begin(), statements.end());
     } else {
-      inner = std::move(bindings);
-      to_tokens(std::move(block), inner);
+      inner = bindings;
+      inner.push_back(written);
     }
   } else {
-    Node ret = return_type->children.back();
-    replace_impl_trait_with_infer(ret);
-    TokenStream ret_tokens = print(ret);
-    quote_into(inner,
+    NodeId ret = tree.deep_copy(ret_type.id());
+    replace_impl_trait_with_infer(tree, ret);
+    Element ret_element[] = {ret};
+    quote_into(tree, inner,
                "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None::<#ret> { "
                "##[allow(unreachable_code)] return __ret; } "
                "#bindings let __ret: #ret = #block; ##[allow(unreachable_code)] __ret",
-               call_site,
-               {{"ret", std::move(ret_tokens)}, {"bindings", std::move(bindings)}, {"block", take_tokens(block)}});
+               call_site, {{"ret", ret_element}, {"bindings", bindings}, {"block", block_element}});
   }
 
   // 4-5. The wrapper, at the `async` keyword, is the block's only statement.
-  TokenStream wrapper = quote("Box::pin(async move { #inner })", async_keyword->token.span, {{"inner", std::move(inner)}});
-  Node expr(NodeKind::ExprVerbatim);
-  push_leaves(expr, std::move(wrapper));
-  Node stmt(NodeKind::StmtExpr);
-  stmt.push(std::move(expr));
-  block.children.clear();
-  block.push(std::move(stmt));
+  NodeId expr = quote(tree, NodeKind::ExprVerbatim, "Box::pin(async move { #inner })", tree.token(async_keyword).span,
+                      {{"inner", inner}});
+  NodeId stmt = tree.add(NodeKind::StmtExpr, {expr});
+  tree.set_children(block, {{Element(stmt)}});
 }
 
 }  // namespace pinfut

@@ -1,39 +1,41 @@
 #include "expand/context.h"
 
+#include "syntax/ast.h"
+
 namespace pinfut {
 
-std::string ident_key(const TokenTree& ident) { return ident.raw ? "r#" + ident.text : ident.text; }
+bool same_ident(const TokenBuffer& tokens, TokenId a, TokenId b) {
+  const Token& x = tokens[a];
+  const Token& y = tokens[b];
+  return x.is_ident() && y.is_ident() && x.raw == y.raw && tokens.text(x) == tokens.text(y);
+}
 
-namespace {
+void AssocTypeSet::insert(const TokenBuffer& tokens, TokenId name) {
+  if (!contains(tokens, name)) names_.push_back(name);
+}
 
-// The identifier leaf of a Lifetime node (`'` then the name).
-const TokenTree* lifetime_name(const Node& lifetime) {
-  for (const Node& c : lifetime.children) {
-    if (c.is_token() && c.token.is_ident()) return &c.token;
+bool AssocTypeSet::contains(const TokenBuffer& tokens, TokenId name) const {
+  for (TokenId n : names_) {
+    if (same_ident(tokens, n, name)) return true;
   }
-  return nullptr;
+  return false;
 }
 
-bool same_lifetime_name(const Node& a, const Node& b) {
-  const TokenTree* x = lifetime_name(a);
-  const TokenTree* y = lifetime_name(b);
-  return x != nullptr && y != nullptr && x->text == y->text && x->raw == y->raw;
-}
-
-}  // namespace
-
-const Node* Context::LifetimeCursor::next() {
-  const std::vector<Node>& params = generics_->children;
+NodeId Context::LifetimeCursor::next() {
+  std::span<const Element> params = tree_->children(generics_);
   while (index_ < params.size()) {
-    const Node& param = params[index_++];
-    if (!param.is(NodeKind::LifetimeParam)) continue;
-    const Node* declared = param.child(NodeKind::Lifetime);
-    if (declared == nullptr) continue;
-    for (const Node& u : *used_) {
-      if (same_lifetime_name(*declared, u)) return declared;
+    Element param = params[index_++];
+    if (!tree_->is(param, NodeKind::LifetimeParam)) continue;
+    ast::Lifetime declared = ast::LifetimeParam(*tree_, param).lifetime();
+    if (!declared) continue;
+    for (NodeId u : used_) {
+      TokenId name = ast::Lifetime(*tree_, u).name();
+      if (name.valid() && declared.name().valid() && same_ident(tree_->tokens(), declared.name(), name)) {
+        return declared.id();
+      }
     }
   }
-  return nullptr;
+  return {};
 }
 
 }  // namespace pinfut

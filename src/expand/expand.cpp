@@ -1,165 +1,128 @@
 #include "expand/expand.h"
 
-#include <optional>
-#include <utility>
-
 #include "expand/body.h"
 #include "expand/context.h"
 #include "expand/lint.h"
+#include "expand/receiver.h"
 #include "expand/signature.h"
-#include "quote/quote.h"
-#include "receiver.h"
-#include "syntax/print.h"
-#include "verbatim.h"
+#include "syntax/ast.h"
 
 namespace pinfut {
 namespace {
 
-bool is_async(const Node& signature) { return signature.child_ident("async") != nullptr; }
+bool expand_is_async(const Tree& tree, NodeId signature) {
+  return ast::Signature(tree, signature).async_keyword().valid();
+}
 
 // Generated attributes go after the user's own, never before them.
-void append_attribute(Node& item, Node attribute) {
-  size_t end = 0;
-  while (end < item.children.size() && item.children[end].is(NodeKind::Attribute)) ++end;
-  item.children.insert(item.children.begin() + static_cast<std::ptrdiff_t>(end), std::move(attribute));
+void expand_append_attribute(Tree& tree, NodeId item, NodeId attribute) {
+  tree.insert(item, tree.after_attributes(item), attribute);
 }
 
-Node must_use_attribute() {
-  Node attribute(NodeKind::Attribute);
-  attribute.push(TokenTree::punct_char('#', Spacing::Alone, Span::call_site()));
-  TokenStream inner;
-  inner.push_back(TokenTree::ident("must_use", Span::call_site()));
-  attribute.push(TokenTree::group(Delimiter::Bracket, std::move(inner), Span::call_site()));
-  return attribute;
+NodeId expand_must_use_attribute(Tree& tree) {
+  Element name[] = {tree.add_ident("must_use", Span::call_site())};
+  NodeId brackets = tree.add_group(NodeKind::TokenGroup, Delimiter::Bracket, Span::call_site(), name);
+  return tree.add(NodeKind::Attribute, {tree.add_punct('#', Span::call_site()), brackets});
 }
 
-// The attributes rewritten methods get, built once per item and copied into
-// each method.
+// The attributes rewritten methods get, built once per item and shared by
+// every method: nothing edits them afterwards.
 class MethodAttributes {
  public:
-  const Node& must_use() { return built(must_use_, must_use_attribute); }
-  const Node& lint_with_body() { return built(with_body_, lint_suppress_with_body); }
-  const Node& lint_without_body() { return built(without_body_, lint_suppress_without_body); }
+  explicit MethodAttributes(Tree& tree) : tree_(&tree) {}
+
+  NodeId must_use() { return built(must_use_, expand_must_use_attribute); }
+  NodeId lint_with_body() { return built(with_body_, lint_suppress_with_body); }
+  NodeId lint_without_body() { return built(without_body_, lint_suppress_without_body); }
 
  private:
-  static const Node& built(std::optional<Node>& slot, Node (*make)()) {
-    if (!slot) slot = make();
-    return *slot;
+  NodeId built(NodeId& slot, NodeId (*make)(Tree&)) {
+    if (!slot.valid()) slot = make(*tree_);
+    return slot;
   }
 
-  std::optional<Node> must_use_;
-  std::optional<Node> with_body_;
-  std::optional<Node> without_body_;
+  Tree* tree_;
+  NodeId must_use_;
+  NodeId with_body_;
+  NodeId without_body_;
 };
 
-// The supertrait Bounds after `trait Name:`, if any.
-const Node* supertraits_of(const Node& trait) {
-  for (size_t i = 0; i + 1 < trait.children.size(); ++i) {
-    if (trait.children[i].is_punct(':') && trait.children[i + 1].is(NodeKind::Bounds)) return &trait.children[i + 1];
-  }
-  return nullptr;
-}
-
-void expand_trait_method(Context context, Node& method, bool no_send, MethodAttributes& attributes) {
-  Node* sig = method.child(NodeKind::Signature);
-  if (sig == nullptr || !is_async(*sig)) return;
-  bool has_self = has_self_in_sig(*sig);
-  // Appending attributes moves the method's other children: look them up
-  // again after each append.
-  append_attribute(method, attributes.must_use());
-  sig = method.child(NodeKind::Signature);
-  Node* body = method.child(NodeKind::Block);
-  bool has_default = body != nullptr;
+void expand_trait_method(Tree& tree, Context context, NodeId method, bool no_send, MethodAttributes& attributes) {
+  NodeId sig = tree.find(method, NodeKind::Signature);
+  if (!sig.valid() || !expand_is_async(tree, sig)) return;
+  bool has_self = has_self_in_sig(tree, sig);
+  expand_append_attribute(tree, method, attributes.must_use());
+  NodeId body = tree.find(method, NodeKind::Block);
+  bool has_default = body.valid();
   if (has_default) {
-    has_self = has_self || has_self_in_block(*body);
-    transform_block(context, *sig, *body);
-    append_attribute(method, attributes.lint_with_body());
+    has_self = has_self || has_self_in_block(tree, body);
+    transform_block(tree, context, sig, body);
+    expand_append_attribute(tree, method, attributes.lint_with_body());
   } else {
-    append_attribute(method, attributes.lint_without_body());
+    expand_append_attribute(tree, method, attributes.lint_without_body());
   }
-  sig = method.child(NodeKind::Signature);
-  transform_sig(context, *sig, has_self, has_default, no_send);
+  transform_sig(tree, context, sig, has_self, has_default, no_send);
 }
 
-void expand_trait(Node& trait, bool no_send) {
-  const Node* generics = trait.child(NodeKind::Generics);
-  Node* items = trait.child(NodeKind::TraitItems);
-  if (generics == nullptr || items == nullptr) return;
-  Context context = Context::Trait(*generics, supertraits_of(trait));
-  MethodAttributes attributes;
-  for (Node& item : items->children) {
-    if (item.is(NodeKind::TraitItemFn)) expand_trait_method(context, item, no_send, attributes);
+void expand_trait(Tree& tree, NodeId trait, bool no_send) {
+  ast::ItemTrait item(tree, trait);
+  NodeId generics = item.generics().id();
+  NodeId items = item.items().id();
+  if (!generics.valid() || !items.valid()) return;
+  Context context = Context::Trait(tree, generics, item.supertraits().id());
+  MethodAttributes attributes(tree);
+  // By index: rewriting a method grows the arena that holds the list.
+  for (size_t i = 0; i < tree.child_count(items); ++i) {
+    Element member = tree.child(items, i);
+    if (tree.is(member, NodeKind::TraitItemFn)) expand_trait_method(tree, context, member.node(), no_send, attributes);
   }
 }
 
 // `type NAME = impl Trait;` at the outermost level of the definition.
-void collect_impl_trait_assoc_type(const Node& item, AssocTypeSet& set) {
-  const Node* name = nullptr;
-  for (size_t i = 0; i < item.children.size(); ++i) {
-    const Node& c = item.children[i];
-    if (c.is_ident("type") && i + 1 < item.children.size() && item.children[i + 1].is_token()) {
-      name = &item.children[i + 1];
-    }
-    if (c.is_punct('=') && i + 1 < item.children.size() && item.children[i + 1].is(NodeKind::TypeImplTrait)) {
-      if (name != nullptr) set.insert(ident_key(name->token));
-      return;
-    }
+void expand_collect_impl_trait_assoc_type(const Tree& tree, NodeId item, AssocTypeSet& set) {
+  ast::ImplItemType type(tree, item);
+  if (type.name().valid() && type.value() && type.value().kind() == NodeKind::TypeImplTrait) {
+    set.insert(tree.tokens(), type.name());
   }
 }
 
-void expand_impl_method(Context context, Node& method, bool no_send, MethodAttributes& attributes) {
-  Node* sig = method.child(NodeKind::Signature);
-  Node* body = method.child(NodeKind::Block);
-  if (sig == nullptr || body == nullptr || !is_async(*sig)) return;
-  bool has_self = has_self_in_sig(*sig);
-  transform_block(context, *sig, *body);
-  transform_sig(context, *sig, has_self, false, no_send);
-  append_attribute(method, attributes.lint_with_body());
+// With a body or without one (`async fn f(&self);`): a bodiless method keeps
+// its `;`, and its body-less signature is rewritten all the same.
+void expand_impl_method(Tree& tree, Context context, NodeId method, bool no_send, MethodAttributes& attributes) {
+  NodeId sig = tree.find(method, NodeKind::Signature);
+  if (!sig.valid() || !expand_is_async(tree, sig)) return;
+  bool has_self = has_self_in_sig(tree, sig);
+  NodeId body = tree.find(method, NodeKind::Block);
+  if (body.valid()) transform_block(tree, context, sig, body);
+  transform_sig(tree, context, sig, has_self, false, no_send);
+  expand_append_attribute(tree, method, attributes.lint_with_body());
 }
 
-// A bodiless impl function arrives as raw tokens; read it back as a
-// declaration, rewrite its signature and put the result in its place.
-void expand_impl_verbatim(Context context, Node& item, bool no_send, MethodAttributes& attributes) {
-  TokenStream tokens = print(item);
-  Result<VerbatimFn> parsed = parse_all(tokens, Span::call_site(), VerbatimFn::parse);
-  if (!parsed.ok() || !is_async(parsed->signature)) return;
-  VerbatimFn& fn = *parsed;
-  bool has_self = has_self_in_sig(fn.signature);
-  transform_sig(context, fn.signature, has_self, false, no_send);
-  fn.attributes.push(attributes.lint_with_body());
-  TokenStream printed;
-  fn.to_tokens(printed);
-  item.children.clear();
-  push_leaves(item, std::move(printed));
-}
-
-void expand_impl(Node& impl, bool no_send) {
-  const Node* generics = impl.child(NodeKind::Generics);
-  Node* items = impl.child(NodeKind::ImplItems);
-  if (generics == nullptr || items == nullptr) return;
+void expand_impl(Tree& tree, NodeId impl, bool no_send) {
+  ast::ItemImpl item(tree, impl);
+  NodeId generics = item.generics().id();
+  NodeId items = item.items().id();
+  if (!generics.valid() || !items.valid()) return;
   AssocTypeSet assoc_types;
-  for (const Node& item : items->children) {
-    if (item.is(NodeKind::ImplItemType)) collect_impl_trait_assoc_type(item, assoc_types);
+  for (Element member : tree.children(items)) {
+    if (tree.is(member, NodeKind::ImplItemType)) expand_collect_impl_trait_assoc_type(tree, member.node(), assoc_types);
   }
-  Context context = Context::Impl(*generics, assoc_types);
-  MethodAttributes attributes;
-  for (Node& item : items->children) {
-    if (item.is(NodeKind::ImplItemFn)) {
-      expand_impl_method(context, item, no_send, attributes);
-    } else if (item.is(NodeKind::ImplItemVerbatim)) {
-      expand_impl_verbatim(context, item, no_send, attributes);
-    }
+  Context context = Context::Impl(tree, generics, assoc_types);
+  MethodAttributes attributes(tree);
+  for (size_t i = 0; i < tree.child_count(items); ++i) {
+    Element member = tree.child(items, i);
+    if (tree.is(member, NodeKind::ImplItemFn)) expand_impl_method(tree, context, member.node(), no_send, attributes);
   }
 }
 
 }  // namespace
 
-void expand(Item& item, bool no_send) {
+void expand(Tree& tree, const Item& item, bool no_send) {
   switch (item.kind) {
     case Item::Kind::Trait:
-      return expand_trait(item.node, no_send);
+      return expand_trait(tree, item.node, no_send);
     case Item::Kind::Impl:
-      return expand_impl(item.node, no_send);
+      return expand_impl(tree, item.node, no_send);
   }
 }
 

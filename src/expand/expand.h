@@ -3,12 +3,13 @@
 #ifndef PINFUT_EXPAND_EXPAND_H_
 #define PINFUT_EXPAND_EXPAND_H_
 
-#include "parse.h"
+#include "expand/item.h"
+#include "syntax/tree.h"
 
 namespace pinfut {
 
 // Cannot fail: what it cannot read as an async method it leaves unchanged.
-void expand(Item& item, bool no_send);
+void expand(Tree& tree, const Item& item, bool no_send);
 
 }  // namespace pinfut
 

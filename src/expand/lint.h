@@ -3,16 +3,16 @@
 #ifndef PINFUT_EXPAND_LINT_H_
 #define PINFUT_EXPAND_LINT_H_
 
-#include "syntax/node.h"
+#include "syntax/tree.h"
 
 namespace pinfut {
 
 // For methods with a body, and for bodiless impl declarations. Every token
-// at the call site; each call builds a new Attribute node, which callers
-// that need many copy.
-Node lint_suppress_with_body();
+// at the call site; each call builds a new Attribute node (which callers
+// may put into many methods: nothing edits it afterwards).
+NodeId lint_suppress_with_body(Tree& tree);
 // For trait methods without a default body.
-Node lint_suppress_without_body();
+NodeId lint_suppress_without_body(Tree& tree);
 
 }  // namespace pinfut
 

@@ -1,6 +1,5 @@
 #include "syntax/compile_error.h"
 
-#include <cstdio>
 
 namespace pinfut {
 
@@ -34,17 +33,17 @@ std::string string_literal(std::string_view text) {
   return out;
 }
 
-TokenStream to_compile_error(const Error& error) {
-  TokenStream out;
-  append_punct(out, "::", error.start);
-  out.push_back(TokenTree::ident("core", error.start));
-  append_punct(out, "::", error.start);
-  out.push_back(TokenTree::ident("compile_error", error.start));
-  out.push_back(TokenTree::punct_char('!', Spacing::Alone, error.start));
-  TokenStream message;
-  message.push_back(TokenTree::literal(string_literal(error.message), error.end));
-  out.push_back(TokenTree::group(Delimiter::Brace, std::move(message), error.end));
-  return out;
+TokenRange to_compile_error(TokenBuffer& tokens, const Error& error) {
+  auto begin = static_cast<uint32_t>(tokens.size());
+  tokens.add_op("::", error.start);
+  tokens.add_ident("core", error.start);
+  tokens.add_op("::", error.start);
+  tokens.add_ident("compile_error", error.start);
+  tokens.add_punct('!', Spacing::Alone, error.start);
+  TokenId braces = tokens.open_group(Delimiter::Brace, error.end);
+  tokens.add_literal(string_literal(error.message), error.end);
+  tokens.close_group(braces);
+  return {begin, static_cast<uint32_t>(tokens.size())};
 }
 
 }  // namespace pinfut

@@ -10,10 +10,11 @@
 
 namespace pinfut {
 
-// The path `::core::compile_error` and the `!` carry the error's start span;
-// the braces and the string literal carry its end span, so the compiler
-// reports the message over the whole range.
-TokenStream to_compile_error(const Error& error);
+// Appends the tokens to `tokens` and returns their range. The path
+// `::core::compile_error` and the `!` carry the error's start span; the
+// braces and the string literal carry its end span, so the compiler reports
+// the message over the whole range.
+TokenRange to_compile_error(TokenBuffer& tokens, const Error& error);
 
 // `text` as the source of a Rust string literal, quotes included.
 std::string string_literal(std::string_view text);

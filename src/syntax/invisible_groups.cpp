@@ -1,31 +1,65 @@
 #include "syntax/invisible_groups.h"
 
-#include <array>
-#include <string_view>
-#include <utility>
+#include <vector>
 
 namespace pinfut {
 namespace {
 
-bool is_lifetime_tokens(const TokenStream& s) {
-  return s.size() == 2 && s[0].is_punct('\'') && s[1].is_ident();
+// The tokens of an invisible group's content as the grammar will see them:
+// its top level, with the invisible groups inside it that are opened
+// replaced by their own content.
+class InvisibleContent {
+ public:
+  InvisibleContent(const TokenBuffer& tokens, const std::vector<bool>& opened, uint32_t begin)
+      : tokens_(&tokens), opened_(&opened), begin_(begin) {}
+
+  void collect(TokenId group, std::vector<TokenId>& out) const {
+    out.clear();
+    // The ends of the opened groups being read through, innermost last.
+    std::vector<TokenRange> levels{tokens_->content(group)};
+    while (!levels.empty()) {
+      TokenRange& level = levels.back();
+      if (level.begin >= level.end) {
+        levels.pop_back();
+        continue;
+      }
+      TokenId t{level.begin};
+      level.begin = tokens_->at(t.index).end;
+      if ((*opened_)[t.index - begin_]) {
+        // Invalidates `level`; it is not used again in this iteration.
+        levels.push_back(tokens_->content(t));
+      } else {
+        out.push_back(t);
+      }
+    }
+  }
+
+ private:
+  const TokenBuffer* tokens_;
+  const std::vector<bool>* opened_;
+  uint32_t begin_;
+};
+
+bool invisible_is_lifetime(const TokenBuffer& b, const std::vector<TokenId>& s) {
+  return s.size() == 2 && b[s[0]].is_punct('\'') && b[s[1]].is_ident();
 }
 
-bool is_visibility_tokens(const TokenStream& s) {
-  return !s.empty() && s[0].is_ident("pub") && (s.size() == 1 || (s.size() == 2 && s[1].is_group(Delimiter::Parenthesis)));
+bool invisible_is_visibility(const TokenBuffer& b, const std::vector<TokenId>& s) {
+  return !s.empty() && b[s[0]].is(Keyword::Pub) &&
+         (s.size() == 1 || (s.size() == 2 && b[s[1]].is_group(Delimiter::Parenthesis)));
 }
 
 // `a::b::C` with an optional leading `::`; no generic arguments.
-bool is_plain_path_tokens(const TokenStream& s) {
+bool invisible_is_plain_path(const TokenBuffer& b, const std::vector<TokenId>& s) {
   size_t i = 0;
   bool expect_segment = true;
-  if (s.size() >= 2 && s[0].is_punct(':') && s[1].is_punct(':')) i = 2;
+  if (s.size() >= 2 && b[s[0]].is_punct(':') && b[s[1]].is_punct(':')) i = 2;
   for (; i < s.size(); ++i) {
     if (expect_segment) {
-      if (!s[i].is_ident()) return false;
+      if (!b[s[i]].is_ident()) return false;
       expect_segment = false;
     } else {
-      if (!(s[i].is_punct(':') && i + 1 < s.size() && s[i + 1].is_punct(':'))) return false;
+      if (!(b[s[i]].is_punct(':') && i + 1 < s.size() && b[s[i + 1]].is_punct(':'))) return false;
       ++i;
       expect_segment = true;
     }
@@ -35,70 +69,103 @@ bool is_plain_path_tokens(const TokenStream& s) {
 
 // A whole item (`$i:item`), found by the keyword after its attributes and
 // visibility.
-bool is_item_tokens(const TokenStream& s) {
-  static constexpr std::array<std::string_view, 14> kItemKeywords = {
-      "fn", "const", "async", "unsafe", "extern", "type", "struct", "enum", "union", "impl", "trait", "use", "mod", "static"};
+bool invisible_is_item(const TokenBuffer& b, const std::vector<TokenId>& s) {
   size_t i = 0;
-  while (i + 1 < s.size() && s[i].is_punct('#') && s[i + 1].is_group(Delimiter::Bracket)) i += 2;
-  if (i < s.size() && s[i].is_ident("pub")) {
+  while (i + 1 < s.size() && b[s[i]].is_punct('#') && b[s[i + 1]].is_group(Delimiter::Bracket)) i += 2;
+  if (i < s.size() && b[s[i]].is(Keyword::Pub)) {
     ++i;
-    if (i < s.size() && s[i].is_group(Delimiter::Parenthesis)) ++i;
+    if (i < s.size() && b[s[i]].is_group(Delimiter::Parenthesis)) ++i;
   }
-  if (i >= s.size() || !s[i].is_ident()) return false;
-  for (std::string_view k : kItemKeywords) {
-    if (s[i].is_ident(k)) return i + 1 < s.size();
-  }
-  return false;
-}
-
-bool splices_unchanged(const TokenStream& content) {
-  return content.size() <= 1 || is_lifetime_tokens(content) || is_visibility_tokens(content) ||
-         is_plain_path_tokens(content) || is_item_tokens(content);
-}
-
-void open_groups_in(TokenStream& tokens, bool inside_attribute) {
-  TokenStream out;
-  bool changed = false;
-  // Whether the previous tokens were `#` or `#` `!`, read before they move.
-  bool after_hash = false;
-  bool after_hash_bang = false;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    TokenTree& t = tokens[i];
-    bool attribute_body = t.is_group(Delimiter::Bracket) && (after_hash || after_hash_bang);
-    after_hash_bang = after_hash && t.is_punct('!');
-    after_hash = t.is_punct('#');
-    if (t.is_group()) {
-      open_groups_in(t.stream, inside_attribute || attribute_body);
-      if (t.is_group(Delimiter::None) && (inside_attribute || splices_unchanged(t.stream))) {
-        if (!changed) {
-          out.reserve(tokens.size() + t.stream.size());
-          for (size_t j = 0; j < i; ++j) out.push_back(std::move(tokens[j]));
-          changed = true;
-        }
-        for (TokenTree& inner : t.stream) out.push_back(std::move(inner));
-        continue;
-      }
-    }
-    if (changed) out.push_back(std::move(t));
-  }
-  if (changed) tokens = std::move(out);
-}
-
-bool has_invisible_group(const TokenStream& tokens) {
-  for (const TokenTree& t : tokens) {
-    if (t.is_group(Delimiter::None) || (t.is_group() && has_invisible_group(t.stream))) return true;
+  if (i >= s.size() || !b[s[i]].is_ident()) return false;
+  static constexpr Keyword kItemKeywords[] = {Keyword::Fn,     Keyword::Const, Keyword::Async, Keyword::Unsafe,
+                                              Keyword::Extern, Keyword::Type,  Keyword::Struct, Keyword::Enum,
+                                              Keyword::Union,  Keyword::Impl,  Keyword::Trait, Keyword::Use,
+                                              Keyword::Mod,    Keyword::Static};
+  for (Keyword k : kItemKeywords) {
+    if (b[s[i]].is(k)) return i + 1 < s.size();
   }
   return false;
+}
+
+bool invisible_splices_unchanged(const TokenBuffer& b, const std::vector<TokenId>& content) {
+  return content.size() <= 1 || invisible_is_lifetime(b, content) || invisible_is_visibility(b, content) ||
+         invisible_is_plain_path(b, content) || invisible_is_item(b, content);
+}
+
+// Marks, for each token of `range`, whether it lies inside an attribute's
+// brackets (`#[...]`, `#![...]`), at any depth.
+std::vector<bool> invisible_inside_attributes(const TokenBuffer& b, TokenRange range) {
+  std::vector<bool> inside(range.size(), false);
+  struct Level {
+    uint32_t end;
+    bool attribute;
+    bool after_hash;
+    bool after_hash_bang;
+  };
+  std::vector<Level> levels{{range.end, false, false, false}};
+  for (uint32_t i = range.begin; i < range.end; ++i) {
+    while (levels.size() > 1 && levels.back().end <= i) levels.pop_back();
+    Level& level = levels.back();
+    const Token& t = b.at(i);
+    inside[i - range.begin] = level.attribute;
+    bool attribute_body = t.is_group(Delimiter::Bracket) && (level.after_hash || level.after_hash_bang);
+    level.after_hash_bang = level.after_hash && t.is_punct('!');
+    level.after_hash = t.is_punct('#');
+    // Invalidates `level`; it is not used again in this iteration.
+    if (t.is_group()) levels.push_back({t.end, level.attribute || attribute_body, false, false});
+  }
+  return inside;
 }
 
 }  // namespace
 
-bool open_transparent_groups(TokenStream& tokens) {
-  if (!has_invisible_group(tokens)) return false;
-  open_groups_in(tokens, false);
-  return true;
+bool contains_invisible_group(const TokenBuffer& tokens, TokenRange range) {
+  for (uint32_t i = range.begin; i < range.end; ++i) {
+    if (tokens.at(i).is_group(Delimiter::None)) return true;
+  }
+  return false;
 }
 
-bool contains_invisible_group(const TokenStream& tokens) { return has_invisible_group(tokens); }
+TokenRange open_transparent_groups(TokenBuffer& tokens, TokenRange range) {
+  if (!contains_invisible_group(tokens, range)) return range;
+  std::vector<bool> inside = invisible_inside_attributes(tokens, range);
+  // Decided innermost first: a group's content is judged as it reads once
+  // the groups inside it are opened.
+  std::vector<bool> opened(range.size(), false);
+  InvisibleContent content(tokens, opened, range.begin);
+  std::vector<TokenId> seen;
+  for (uint32_t i = range.end; i-- > range.begin;) {
+    if (!tokens.at(i).is_group(Delimiter::None)) continue;
+    bool open = inside[i - range.begin];
+    if (!open) {
+      content.collect(TokenId{i}, seen);
+      open = invisible_splices_unchanged(tokens, seen);
+    }
+    opened[i - range.begin] = open;
+  }
+
+  auto begin = static_cast<uint32_t>(tokens.size());
+  tokens.reserve(tokens.size() + range.size(), 0);
+  // The groups copied and not yet closed, by the end of their original.
+  struct Open {
+    uint32_t end;
+    TokenId copy;
+  };
+  std::vector<Open> open_groups;
+  for (uint32_t i = range.begin; i < range.end; ++i) {
+    while (!open_groups.empty() && open_groups.back().end <= i) {
+      tokens.close_group(open_groups.back().copy);
+      open_groups.pop_back();
+    }
+    if (opened[i - range.begin]) continue;
+    TokenId copy = tokens.add_token_copy(TokenId{i});
+    if (tokens[copy].is_group()) open_groups.push_back({tokens.at(i).end, copy});
+  }
+  while (!open_groups.empty()) {
+    tokens.close_group(open_groups.back().copy);
+    open_groups.pop_back();
+  }
+  return {begin, static_cast<uint32_t>(tokens.size())};
+}
 
 }  // namespace pinfut

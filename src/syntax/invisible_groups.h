@@ -10,18 +10,18 @@
 
 namespace pinfut {
 
-// Replaces, at every depth, each invisible group whose content cannot change
-// meaning when spliced in place by that content: an empty one, one holding
-// a single token tree, a lifetime, a visibility, a plain path or an item,
-// and every invisible group inside an attribute. Groups holding anything
-// else (an expression like `a + b`, a type like `dyn A + B`) stay, so
-// operator precedence is kept. Recursion follows group nesting, which the
-// caller must have bounded.
-// Returns whether any invisible group was there to look at.
-bool open_transparent_groups(TokenStream& tokens);
+// A copy of `range`, appended to `tokens`, in which each invisible group
+// whose content cannot change meaning when spliced in place (judged after
+// the groups inside it are opened) is replaced by that content: an empty
+// one, one holding a single token tree, a lifetime, a visibility, a plain
+// path or an item, and every invisible group inside an attribute. Groups
+// holding anything else (an expression like `a + b`, a type like `dyn A +
+// B`) stay, so operator precedence is kept. Copies keep their spans and
+// origins. Without any invisible group, `range` itself is returned.
+TokenRange open_transparent_groups(TokenBuffer& tokens, TokenRange range);
 
 // Whether any invisible group occurs, at any depth.
-bool contains_invisible_group(const TokenStream& tokens);
+bool contains_invisible_group(const TokenBuffer& tokens, TokenRange range);
 
 }  // namespace pinfut
 

@@ -91,6 +91,7 @@ class Tree {
   // delimiter and span are the node's; invalid for every other node.
   TokenId group(NodeId node) const { return nodes_[node.index].group; }
   bool delimited(NodeId node) const { return nodes_[node.index].group.valid(); }
+  // Valid until the next node or child is added anywhere in the tree.
   std::span<const Element> children(NodeId node) const {
     const NodeData& n = nodes_[node.index];
     return {elements_.data() + n.first, n.count};

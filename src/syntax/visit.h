@@ -121,6 +121,7 @@ class Visitor {
  protected:
   explicit Visitor(Tree& tree) : tree_(&tree) {}
   Tree& tree() { return *tree_; }
+  const Tree& tree() const { return *tree_; }
 
  private:
   // A hook the visitor declares itself has the visitor's member type; an

@@ -137,6 +137,11 @@ void TokenBuffer::add_op(std::string_view op, Span span) {
   for (size_t i = 0; i < op.size(); ++i) add_punct(op[i], i + 1 < op.size() ? Spacing::Joint : Spacing::Alone, span);
 }
 
+TokenId TokenBuffer::add_token_copy(TokenId id) {
+  Token t = tokens_[id.index];
+  return push(t);
+}
+
 TokenId TokenBuffer::add_copy(const TokenBuffer& from, TokenId token) {
   TokenRange range = from.whole(token);
   return {add_copies(from, range).begin};

@@ -131,6 +131,9 @@ class TokenBuffer {
   // The tokens of an operator such as "::" or "->": every character but the
   // last joint.
   void add_op(std::string_view op, Span span);
+  // A copy of the one token `id` of this buffer; a group copied so is empty
+  // until `close_group`, its content being what is appended next.
+  TokenId add_token_copy(TokenId id);
   // A copy of `token` of `from` (which may be this buffer), a group with its
   // whole content; spans and origins are kept.
   TokenId add_copy(const TokenBuffer& from, TokenId token);

@@ -1,0 +1,102 @@
+#include "expand/lifetime.h"
+
+#include <string>
+
+#include "syntax/ast.h"
+
+namespace pinfut {
+
+NodeId make_lifetime(Tree& tree, std::string_view name, Span span) {
+  TokenId quote = tree.add_punct('\'', span, Spacing::Joint);
+  TokenId ident = tree.add_ident(name, span);
+  return tree.add(NodeKind::Lifetime, {quote, ident});
+}
+
+NodeId CollectLifetimes::next_lifetime(Span span) {
+  NodeId lifetime = make_lifetime(tree(), "life" + std::to_string(elided.size()), span);
+  elided.push_back(lifetime);
+  return lifetime;
+}
+
+void CollectLifetimes::name_lifetime(NodeId parent, size_t index) {
+  NodeId lifetime = tree().child(parent, index).node();
+  bool underscore = tree().child_count(lifetime) == 2 && tree().is_keyword(tree().child(lifetime, 1), Keyword::Underscore);
+  if (!underscore) {
+    explicit_lifetimes.push_back(lifetime);
+    return;
+  }
+  Span span = tree().first_span(lifetime).join(tree().last_span(lifetime));
+  tree().replace(parent, index, next_lifetime(span));
+}
+
+void CollectLifetimes::name_after_ampersand(NodeId node, size_t ampersand) {
+  size_t after = ampersand + 1;
+  if (after < tree().child_count(node) && tree().is(tree().child(node, after), NodeKind::Lifetime)) {
+    name_lifetime(node, after);
+    return;
+  }
+  Span span = tree().token(tree().child(node, ampersand).token()).span;
+  tree().insert(node, after, next_lifetime(span));
+}
+
+Walk CollectLifetimes::visit_receiver(NodeId receiver) {
+  std::span<const Element> children = tree().children(receiver);
+  for (size_t i = 0; i < children.size(); ++i) {
+    if (tree().is_punct(children[i], '&')) {
+      name_after_ampersand(receiver, i);
+      return Walk::Skip;
+    }
+  }
+  // `self: Type`: only the type has lifetimes to name.
+  return Walk::Children;
+}
+
+Walk CollectLifetimes::visit_type_reference(NodeId reference) {
+  name_after_ampersand(reference, 0);
+  return Walk::Children;
+}
+
+Walk CollectLifetimes::visit_generic_argument(NodeId argument) {
+  if (tree().child_count(argument) > 0 && tree().is(tree().child(argument, 0), NodeKind::Lifetime)) {
+    name_lifetime(argument, 0);
+  }
+  return Walk::Children;
+}
+
+Walk AddLifetimeToImplTrait::visit_type_ptr(NodeId ptr) {
+  size_t count = tree().child_count(ptr);
+  if (count >= 2) parenthesize_impl_trait(tree(), ptr, count - 1, tree().first_span(tree().child(ptr, 0)));
+  return Walk::Children;
+}
+
+Walk AddLifetimeToImplTrait::visit_type_bare_fn(NodeId bare_fn) {
+  NodeId output = tree().find(bare_fn, NodeKind::ReturnType);
+  size_t count = output.valid() ? tree().child_count(output) : 0;
+  if (count >= 3) parenthesize_impl_trait(tree(), output, count - 1, tree().first_span(tree().child(output, 0)));
+  return Walk::Children;
+}
+
+Walk AddLifetimeToImplTrait::visit_type_reference(NodeId reference) {
+  size_t count = tree().child_count(reference);
+  if (count >= 2) parenthesize_impl_trait(tree(), reference, count - 1, tree().first_span(tree().child(reference, 0)));
+  return Walk::Children;
+}
+
+Walk AddLifetimeToImplTrait::visit_type_impl_trait(NodeId impl_trait) {
+  NodeId bounds = tree().find(impl_trait, NodeKind::Bounds);
+  if (bounds.valid() && tree().child_count(impl_trait) > 0) {
+    Span span = tree().first_span(tree().child(impl_trait, 0));
+    Element added[] = {make_lifetime(tree(), "pinfut", span), tree().add_punct('+', span)};
+    tree().insert(bounds, 0, added);
+  }
+  return Walk::Children;
+}
+
+void parenthesize_impl_trait(Tree& tree, NodeId parent, size_t index, Span span) {
+  Element type = tree.child(parent, index);
+  if (!tree.is(type, NodeKind::TypeImplTrait)) return;
+  Element inner[] = {type};
+  tree.replace(parent, index, tree.add_group(NodeKind::TypeParen, Delimiter::Parenthesis, span, inner));
+}
+
+}  // namespace pinfut
