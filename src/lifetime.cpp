@@ -30,6 +30,7 @@ void CollectLifetimes::visit_lifetime(Node& lifetime) {
     explicit_lifetimes.push_back(lifetime);
     return;
   }
+  if (in_own_signature_) return;
   lifetime = next_lifetime(first_span(lifetime).join(last_span(lifetime)));
 }
 
@@ -39,6 +40,7 @@ void CollectLifetimes::visit_opt_lifetime(Node& node, size_t ampersand_index) {
     visit_lifetime(node.children[after]);
     return;
   }
+  if (in_own_signature_) return;
   Span ampersand = node.children[ampersand_index].token.span;
   node.children.insert(node.children.begin() + static_cast<std::ptrdiff_t>(after), next_lifetime(ampersand));
 }
@@ -65,6 +67,37 @@ void CollectLifetimes::visit_generic_argument(Node& argument) {
     visit_lifetime(argument.children.front());
   }
   walk(argument);
+}
+
+// The elided lifetimes of `fn(&str) -> usize` are the pointer's own, one
+// fresh lifetime per call (`for<'a> fn(&'a str)`): naming them after the
+// method would let the pointer accept only borrows that outlive the method's
+// future, and a body passing it a local would no longer compile. An explicit
+// lifetime in there is still recorded: it is either the type's own binder's
+// (`for<'b>`, which may not shadow a name of the trait or impl, so it never
+// matches one) or one from outside that the future holds.
+void CollectLifetimes::visit_type_bare_fn(Node& bare_fn) { walk_own_signature(bare_fn); }
+
+// The compiler decides the elision of parenthesised arguments by their form,
+// not by the trait they are given to: `Fn(&u8) -> &u8`, `FnMut`, `FnOnce`,
+// `AsyncFn(&u8)`, and equally one imported under another name
+// (`use core::ops::Fn as Callback; Callback(&u8)`), elide as a function
+// signature. On any other trait the notation needs an unstable feature and
+// elides the same way there, so every segment that has it is treated alike;
+// matching names here would break the renamed ones and gain nothing.
+void CollectLifetimes::visit_path_segment(Node& segment) {
+  if (segment.child(NodeKind::ParenthesizedArgs) != nullptr) {
+    walk_own_signature(segment);
+  } else {
+    walk(segment);
+  }
+}
+
+void CollectLifetimes::walk_own_signature(Node& node) {
+  bool outer = in_own_signature_;
+  in_own_signature_ = true;
+  walk(node);
+  in_own_signature_ = outer;
 }
 
 void AddLifetimeToImplTrait::visit_expr(Node&) {}

@@ -20,9 +20,13 @@ Node make_lifetime(std::string_view name, Span span);
 // lifetime or a generic argument) `'life0`, `'life1`, ... in walk order, and
 // records the explicitly written lifetimes at those places. Lifetimes
 // anywhere else (`dyn Trait + '_`, `impl Trait + 'a`, `for<'a>` binders) are
-// neither named nor recorded. One collector serves one signature: walk the
-// receiver (`visit_receiver`) and each parameter type (`visit`), then read
-// the lists.
+// neither named nor recorded. Inside the parameters and return type of a
+// function-pointer type (`fn(&str) -> &str`) and inside a path segment's
+// parenthesised arguments and their `->` (`Fn(&u8) -> &u8`), elided
+// lifetimes and `'_` belong to that type, not to the method: they are left
+// as written and not recorded, while explicit ones are still recorded. One
+// collector serves one signature: walk the receiver (`visit_receiver`) and
+// each parameter type (`visit`), then read the lists.
 class CollectLifetimes : public VisitMut<CollectLifetimes> {
  public:
   CollectLifetimes() = default;
@@ -52,6 +56,15 @@ class CollectLifetimes : public VisitMut<CollectLifetimes> {
   void visit_receiver(Node& receiver);
   void visit_type_reference(Node& reference);
   void visit_generic_argument(Node& argument);
+  void visit_type_bare_fn(Node& bare_fn);
+  void visit_path_segment(Node& segment);
+
+ private:
+  // Walks `node` with elision left to the function signature it spells.
+  void walk_own_signature(Node& node);
+
+  // Inside a function-pointer type or parenthesised arguments.
+  bool in_own_signature_ = false;
 };
 
 // Adds `'pinfut +` in front of the bounds of every `impl Trait` in a type,
