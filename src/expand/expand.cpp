@@ -1,7 +1,9 @@
 #include "expand/expand.h"
 
+#include <iterator>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "expand/body.h"
 #include "expand/context.h"
@@ -22,6 +24,27 @@ void append_attribute(Node& item, Node attribute) {
   size_t end = 0;
   while (end < item.children.size() && item.children[end].is(NodeKind::Attribute)) ++end;
   item.children.insert(item.children.begin() + static_cast<std::ptrdiff_t>(end), std::move(attribute));
+}
+
+// Inner attributes at the top of a body (`#![allow(..)]`) apply to the
+// function. The body ends up inside the future, where they would stand on an
+// expression, so they become outer attributes of the method: after its own,
+// before any generated one, which keeps their order and their meaning.
+void hoist_inner_attributes(Node& method) {
+  Node* body = method.child(NodeKind::Block);
+  if (body == nullptr) return;
+  std::vector<Node> inner;
+  auto& children = body->children;
+  auto end = children.begin();
+  while (end != children.end() && end->is(NodeKind::Attribute)) ++end;
+  inner.assign(std::make_move_iterator(children.begin()), std::make_move_iterator(end));
+  children.erase(children.begin(), end);
+  for (Node& attribute : inner) {
+    if (attribute.children.size() > 1 && attribute.children[1].is_punct('!')) {
+      attribute.children.erase(attribute.children.begin() + 1);
+    }
+    append_attribute(method, std::move(attribute));
+  }
 }
 
 Node must_use_attribute() {
@@ -66,6 +89,7 @@ void expand_trait_method(Context context, Node& method, bool no_send, MethodAttr
   bool has_self = has_self_in_sig(*sig);
   // Appending attributes moves the method's other children: look them up
   // again after each append.
+  hoist_inner_attributes(method);
   append_attribute(method, attributes.must_use());
   sig = method.child(NodeKind::Signature);
   Node* body = method.child(NodeKind::Block);
@@ -112,6 +136,9 @@ void expand_impl_method(Context context, Node& method, bool no_send, MethodAttri
   Node* body = method.child(NodeKind::Block);
   if (sig == nullptr || body == nullptr || !is_async(*sig)) return;
   bool has_self = has_self_in_sig(*sig);
+  hoist_inner_attributes(method);
+  sig = method.child(NodeKind::Signature);
+  body = method.child(NodeKind::Block);
   transform_block(context, *sig, *body);
   transform_sig(context, *sig, has_self, false, no_send);
   append_attribute(method, attributes.lint_with_body());
