@@ -341,7 +341,19 @@ fn compile_all(sources: &[PathBuf], include: &Path, out_dir: &Path, jobs: usize)
             .stderr(Stdio::piped());
         match command.spawn() {
             Ok(child) => running.push((describe(&command), child)),
-            Err(e) => failures.push_str(&format!("\n$ {}\ncannot run: {e}\n", describe(&command))),
+            // Every source would fail the same way: say once what is missing.
+            Err(e) => {
+                for (_, mut child) in running.drain(..) {
+                    let _ = child.kill();
+                    let _ = child.wait();
+                }
+                fail(&format!(
+                    "cannot run the C++ compiler `{}`: {e}\n\
+                     The macro's engine is C++20: install g++ 12 or later \
+                     (or clang 14 or later), or set CXX to the compiler to use.",
+                    cxx.to_string_lossy()
+                ));
+            }
         }
     }
     for (command, child) in running {

@@ -19,6 +19,22 @@ void expand_append_attribute(Tree& tree, NodeId item, NodeId attribute) {
   tree.insert(item, tree.after_attributes(item), attribute);
 }
 
+// Inner attributes at the top of a body (`#![allow(..)]`) apply to the
+// function. The body ends up inside the future, where they would stand on an
+// expression, so they become outer attributes of the method: after its own,
+// before any generated one, which keeps their order and their meaning.
+void expand_hoist_inner_attributes(Tree& tree, NodeId method) {
+  NodeId body = tree.find(method, NodeKind::Block);
+  if (!body.valid()) return;
+  size_t count = tree.after_attributes(body);
+  for (size_t i = 0; i < count; ++i) {
+    NodeId attribute = tree.child(body, i).node();
+    if (tree.child_count(attribute) > 1 && tree.is_punct(tree.child(attribute, 1), '!')) tree.erase(attribute, 1);
+    expand_append_attribute(tree, method, attribute);
+  }
+  tree.erase(body, 0, count);
+}
+
 NodeId expand_must_use_attribute(Tree& tree) {
   Element name[] = {tree.add_ident("must_use", Span::call_site())};
   NodeId brackets = tree.add_group(NodeKind::TokenGroup, Delimiter::Bracket, Span::call_site(), name);
@@ -51,6 +67,7 @@ void expand_trait_method(Tree& tree, Context context, NodeId method, bool no_sen
   NodeId sig = tree.find(method, NodeKind::Signature);
   if (!sig.valid() || !expand_is_async(tree, sig)) return;
   bool has_self = has_self_in_sig(tree, sig);
+  expand_hoist_inner_attributes(tree, method);
   expand_append_attribute(tree, method, attributes.must_use());
   NodeId body = tree.find(method, NodeKind::Block);
   bool has_default = body.valid();
@@ -92,6 +109,7 @@ void expand_impl_method(Tree& tree, Context context, NodeId method, bool no_send
   NodeId sig = tree.find(method, NodeKind::Signature);
   if (!sig.valid() || !expand_is_async(tree, sig)) return;
   bool has_self = has_self_in_sig(tree, sig);
+  expand_hoist_inner_attributes(tree, method);
   NodeId body = tree.find(method, NodeKind::Block);
   if (body.valid()) transform_block(tree, context, sig, body);
   transform_sig(tree, context, sig, has_self, false, no_send);

@@ -25,6 +25,7 @@ void CollectLifetimes::name_lifetime(NodeId parent, size_t index) {
     explicit_lifetimes.push_back(lifetime);
     return;
   }
+  if (!naming_) return;
   Span span = tree().first_span(lifetime).join(tree().last_span(lifetime));
   tree().replace(parent, index, next_lifetime(span));
 }
@@ -35,6 +36,7 @@ void CollectLifetimes::name_after_ampersand(NodeId node, size_t ampersand) {
     name_lifetime(node, after);
     return;
   }
+  if (!naming_) return;
   Span span = tree().token(tree().child(node, ampersand).token()).span;
   tree().insert(node, after, next_lifetime(span));
 }
@@ -60,6 +62,34 @@ Walk CollectLifetimes::visit_generic_argument(NodeId argument) {
   if (tree().child_count(argument) > 0 && tree().is(tree().child(argument, 0), NodeKind::Lifetime)) {
     name_lifetime(argument, 0);
   }
+  return Walk::Children;
+}
+
+// The elided lifetimes of `fn(&str) -> usize` are the pointer's own, one
+// fresh lifetime per call (`for<'a> fn(&'a str)`): naming them after the
+// method would let the pointer accept only borrows that outlive the method's
+// future, and a body passing it a local would no longer compile. An explicit
+// lifetime in there is still recorded: it is either the type's own binder's
+// (`for<'b>`, which may not shadow a name of the trait or impl, so it never
+// matches one) or one from outside that the future holds.
+Walk CollectLifetimes::walk_own_signature(NodeId node) {
+  if (!naming_) return Walk::Children;
+  CollectLifetimes inner(tree());
+  inner.naming_ = false;
+  inner.walk(node);
+  explicit_lifetimes.insert(explicit_lifetimes.end(), inner.explicit_lifetimes.begin(), inner.explicit_lifetimes.end());
+  return Walk::Skip;
+}
+
+// The compiler decides the elision of parenthesised arguments by their form,
+// not by the trait they are given to: `Fn(&u8) -> &u8`, `FnMut`, `FnOnce`,
+// `AsyncFn(&u8)`, and equally one imported under another name
+// (`use core::ops::Fn as Callback; Callback(&u8)`), elide as a function
+// signature. On any other trait the notation needs an unstable feature and
+// elides the same way there, so every segment that has it is treated alike;
+// matching names here would break the renamed ones and gain nothing.
+Walk CollectLifetimes::visit_path_segment(NodeId segment) {
+  if (tree().find(segment, NodeKind::ParenthesizedArgs).valid()) return walk_own_signature(segment);
   return Walk::Children;
 }
 

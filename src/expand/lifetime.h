@@ -20,8 +20,13 @@ NodeId make_lifetime(Tree& tree, std::string_view name, Span span);
 // lifetime or a generic argument) `'life0`, `'life1`, ... in walk order, and
 // records the explicitly written lifetimes at those places. Lifetimes
 // anywhere else (`dyn Trait + '_`, `impl Trait + 'a`, `for<'a>` binders) are
-// neither named nor recorded. One collector serves one signature: walk the
-// receiver and each parameter type, then read the lists.
+// neither named nor recorded. Inside the parameters and return type of a
+// function-pointer type (`fn(&str) -> &str`) and inside a path segment's
+// parenthesised arguments and their `->` (`Fn(&u8) -> &u8`), elided
+// lifetimes and `'_` belong to that type, not to the method: they are left
+// as written and not recorded, while explicit ones are still recorded. One
+// collector serves one signature: walk the receiver and each parameter type,
+// then read the lists.
 class CollectLifetimes : public Visitor<CollectLifetimes> {
  public:
   explicit CollectLifetimes(Tree& tree) : Visitor(tree) {}
@@ -40,8 +45,18 @@ class CollectLifetimes : public Visitor<CollectLifetimes> {
   Walk visit_receiver(NodeId receiver);
   Walk visit_type_reference(NodeId reference);
   Walk visit_generic_argument(NodeId argument);
+  Walk visit_type_bare_fn(NodeId bare_fn) { return walk_own_signature(bare_fn); }
+  Walk visit_path_segment(NodeId segment);
 
  private:
+  // Walks `node` with elision left to the function signature it spells: a
+  // collector of its own that names nothing records the explicit lifetimes
+  // in there, in walk order.
+  Walk walk_own_signature(NodeId node);
+
+  // Off inside a function-pointer type or parenthesised arguments.
+  bool naming_ = true;
+
   // `'lifeN` at `span`, N the number of lifetimes named so far.
   NodeId next_lifetime(Span span);
   // Names the `'_` child at `index` in place (the new name at the span

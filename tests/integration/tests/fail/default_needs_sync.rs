@@ -1,6 +1,7 @@
 // A default body taking `&self` must be `Send`, so it requires
 // `Self: Sync`; a type that is not `Sync` implements the trait but cannot
-// call that method.
+// call that method, and neither can `dyn Counter` without `Sync` among the
+// supertraits.
 use std::cell::Cell;
 
 use pinfut::pinfut;
@@ -25,4 +26,6 @@ impl Counter for Local {
 fn main() {
     let local = Local(Cell::new(1));
     let _ = local.report();
+    let object: &dyn Counter = &local;
+    let _ = object.report();
 }

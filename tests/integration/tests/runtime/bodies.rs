@@ -1,6 +1,6 @@
 //! What bodies may contain: `self` and `Self` in closures, macros, a
-//! `macro_rules!` of their own and nested items, and recursion, which
-//! boxed futures allow where plain async functions cannot.
+//! `macro_rules!` of their own and nested items, inner attributes, and
+//! recursion, which boxed futures allow where plain async functions cannot.
 
 use pinfut::pinfut;
 
@@ -171,4 +171,38 @@ async fn recursion() {
     let task = tokio::spawn(async move { (tree.sum().await, tree.depth().await) });
     assert_eq!(task.await.unwrap(), (10, 4));
     assert_eq!(().fib(15).await, 610);
+}
+
+/// Inner attributes at the top of a body apply to the whole method, as they
+/// do without the attribute (this target denies warnings).
+#[pinfut]
+trait Settings: Sync {
+    async fn set(&self, value: String) -> usize {
+        //! Documented from inside.
+        #![allow(unused_variables)]
+        let unused = 1;
+        value.len()
+    }
+
+    async fn reset(&self) -> bool;
+}
+
+#[pinfut]
+impl Settings for Leaf {
+    async fn reset(&self) -> bool {
+        #![allow(clippy::bool_comparison)]
+        #![cfg_attr(all(), allow(unused_variables))]
+        let unused = ();
+        {
+            #![allow(unused_mut)]
+            let mut kept = self.0;
+            (kept == 0) == false
+        }
+    }
+}
+
+#[tokio::test]
+async fn inner_attributes_apply_to_the_method() {
+    assert_eq!(Leaf(0).set("four".into()).await, 4);
+    assert!(Leaf(1).reset().await);
 }

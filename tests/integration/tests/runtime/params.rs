@@ -1,6 +1,8 @@
 //! Parameter patterns: destructured, wildcard, `mut` and `ref` bindings,
-//! references, and parameters that exist only under a `#[cfg]`.
+//! references, and parameters that exist only under a `#[cfg]`; callbacks
+//! whose own signatures elide lifetimes.
 
+use core::ops::Fn as Callback;
 use pinfut::pinfut;
 
 #[derive(Clone, Copy)]
@@ -92,4 +94,63 @@ async fn reference_and_cfg_parameters() {
     assert_eq!(Plane.swap(&(1, 2), &mut left, &mut right).await, (1, 2));
     assert_eq!((left, right), (2, 1));
     assert_eq!(Plane.gated(7, "kept").await, "7 kept");
+}
+
+/// Function pointers and `Fn(..)` types take their references for one call:
+/// the bodies hand them borrows of their own locals.
+#[pinfut]
+trait Callbacks<'a>: Sync {
+    async fn measure(&self, fp: fn(&str) -> usize) -> usize {
+        let local = String::from("abcd");
+        fp(&local)
+    }
+
+    async fn pick(&self, f: &(dyn Fn(&str) -> bool + Sync)) -> bool;
+    async fn first(&self, f: impl Fn(&[u8]) -> &u8 + Send) -> u8;
+    async fn renamed(&self, f: Box<dyn Callback(&str) -> usize + Send>) -> usize;
+    /// The trait's own lifetime inside a function pointer still binds the future.
+    async fn outer(&self, cb: fn(&'a u8, &u8) -> u8) -> u8;
+}
+
+struct Held<'a>(&'a u8);
+
+#[pinfut]
+impl<'a> Callbacks<'a> for Held<'a> {
+    async fn pick(&self, f: &(dyn Fn(&str) -> bool + Sync)) -> bool {
+        let local = String::from("yes");
+        f(&local)
+    }
+
+    async fn first(&self, f: impl Fn(&[u8]) -> &u8 + Send) -> u8 {
+        let local = vec![7, 8];
+        *f(&local)
+    }
+
+    async fn renamed(&self, f: Box<dyn Callback(&str) -> usize + Send>) -> usize {
+        let local = "four".to_owned();
+        f(&local)
+    }
+
+    async fn outer(&self, cb: fn(&'a u8, &u8) -> u8) -> u8 {
+        let local = 2;
+        cb(self.0, &local)
+    }
+}
+
+#[tokio::test(flavor = "multi_thread", worker_threads = 2)]
+async fn callbacks_borrow_locals_of_the_body() {
+    fn add(a: &u8, b: &u8) -> u8 {
+        a + b
+    }
+    let task = tokio::spawn(async {
+        let held = Held(&40);
+        (
+            held.measure(str::len).await,
+            held.pick(&|s| s == "yes").await,
+            held.first(|bytes| &bytes[0]).await,
+            held.renamed(Box::new(str::len)).await,
+            held.outer(add).await,
+        )
+    });
+    assert_eq!(task.await.unwrap(), (4, true, 7, 4, 42));
 }
