@@ -5,9 +5,10 @@
 #include <exception>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "bridge/codec.h"
-#include "lib.h"
+#include "expand/entry.h"
 
 namespace {
 
@@ -34,43 +35,32 @@ std::span<const uint8_t> view(const uint8_t* data, size_t len) {
   return {data, len};
 }
 
-// Owns the streams of one call and tears them down without recursion.
-struct Streams {
-  pinfut::TokenStream args;
-  pinfut::TokenStream item;
-  pinfut::TokenStream output;
-  ~Streams() {
-    pinfut::bridge::release(args);
-    pinfut::bridge::release(item);
-    pinfut::bridge::release(output);
-  }
-};
-
 int expand(std::span<const uint8_t> args, std::span<const uint8_t> item, PinfutBuffer* out) {
-  Streams streams;
-  uint32_t span_count = 0;
-  auto decoded_args = pinfut::bridge::decode_input(args, span_count);
-  if (!decoded_args) {
-    give_message(out, "arguments: " + decoded_args.error().message);
+  // One arena for the call: the inputs, stored once, then everything the
+  // engine makes; freed at once when the call ends.
+  pinfut::TokenBuffer tokens;
+  pinfut::Error error;
+  pinfut::TokenRange args_range;
+  if (!pinfut::bridge::decode_input(args, tokens, args_range, error)) {
+    give_message(out, "arguments: " + error.message);
     return 1;
   }
-  streams.args = std::move(decoded_args).value();
-  auto decoded_item = pinfut::bridge::decode_input(item, span_count);
-  if (!decoded_item) {
-    give_message(out, "item: " + decoded_item.error().message);
+  pinfut::TokenRange item_range;
+  if (!pinfut::bridge::decode_input(item, tokens, item_range, error)) {
+    give_message(out, "item: " + error.message);
     return 1;
   }
-  streams.item = std::move(decoded_item).value();
+  auto span_count = static_cast<uint32_t>(tokens.size());
 
-  streams.output = pinfut::pinfut(streams.args, streams.item);
+  pinfut::TokenRange output = pinfut::pinfut(tokens, args_range, item_range);
 
-  auto encoded = pinfut::bridge::encode_output(streams.output, span_count, &streams.item);
-  if (!encoded) {
-    give_message(out, encoded.error().message);
+  std::vector<uint8_t> encoded;
+  if (!pinfut::bridge::encode_output(tokens, output, span_count, encoded, error)) {
+    give_message(out, error.message);
     return 1;
   }
-  give(out, *encoded);
-  if (out->data == nullptr && !encoded->empty()) {
+  give(out, encoded);
+  if (out->data == nullptr && !encoded.empty()) {
     give_message(out, "out of memory");
     return 1;
   }

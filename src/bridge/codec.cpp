@@ -59,106 +59,79 @@ Error malformed(size_t offset, std::string_view what) {
                    "malformed input buffer at byte " + std::to_string(offset) + ": " + std::string(what));
 }
 
-struct OpenGroup {
-  TokenStream tokens;
-  Delimiter delimiter;
-  uint32_t span;
-};
-
-// The groups being decoded, outermost first; open[0] is the top level. Tears
-// the partial trees down without recursion whichever way decoding ends.
-struct OpenGroups {
-  std::vector<OpenGroup> open = std::vector<OpenGroup>(1);
-  ~OpenGroups() {
-    for (OpenGroup& group : open) release(group.tokens);
-  }
-};
-
 }  // namespace
 
-Result<TokenStream> decode_input(std::span<const uint8_t> buffer, uint32_t& next_span) {
+bool decode_input(std::span<const uint8_t> buffer, TokenBuffer& tokens, TokenRange& out, Error& error) {
   Reader in(buffer);
-  OpenGroups groups;
-  std::vector<OpenGroup>& open = groups.open;
+  auto begin = static_cast<uint32_t>(tokens.size());
+  // Records are a few bytes each, texts at most the buffer.
+  tokens.reserve(tokens.size() + buffer.size() / 4, buffer.size());
+  // The groups being decoded, outermost first.
+  std::vector<TokenId> open;
+  auto fail = [&](size_t offset, std::string_view what) {
+    error = malformed(offset, what);
+    return false;
+  };
   while (!in.at_end()) {
     size_t offset = in.pos();
     auto tag = static_cast<Tag>(in.u8());
-    if (tag != Tag::Close && next_span == kNoOrigin) return malformed(offset, "too many tokens");
-    uint32_t index = next_span;
+    auto index = static_cast<uint32_t>(tokens.size());
+    if (tag != Tag::Close && index == kNoOrigin) return fail(offset, "too many tokens");
+    Span span = Span::input(index);
     switch (tag) {
       case Tag::Ident: {
         uint8_t raw = in.u8();
         std::string_view text = in.bytes(in.u32());
-        if (in.failed()) return malformed(offset, "truncated record");
-        if (raw > 1) return malformed(offset, "identifier raw flag out of range");
-        TokenTree& token = open.back().tokens.emplace_back();
-        token.kind = TokenKind::Ident;
-        token.raw = raw == 1;
-        token.text = text;
-        token.span = Span::input(index);
-        token.origin = index;
+        if (in.failed()) return fail(offset, "truncated record");
+        if (raw > 1) return fail(offset, "identifier raw flag out of range");
+        tokens.add_ident(text, span, raw == 1, index);
         break;
       }
       case Tag::Punct: {
         uint8_t ch = in.u8();
         uint8_t spacing = in.u8();
-        if (in.failed()) return malformed(offset, "truncated record");
+        if (in.failed()) return fail(offset, "truncated record");
         // The engine may rely on never seeing any other character.
-        if (!is_punct_char(static_cast<char>(ch))) return malformed(offset, "not a punctuation character");
-        if (spacing > 1) return malformed(offset, "spacing out of range");
-        TokenTree& token = open.back().tokens.emplace_back();
-        token.punct = static_cast<char>(ch);
-        token.spacing = spacing == 1 ? Spacing::Joint : Spacing::Alone;
-        token.span = Span::input(index);
-        token.origin = index;
+        if (!is_punct_char(static_cast<char>(ch))) return fail(offset, "not a punctuation character");
+        if (spacing > 1) return fail(offset, "spacing out of range");
+        tokens.add_punct(static_cast<char>(ch), spacing == 1 ? Spacing::Joint : Spacing::Alone, span, index);
         break;
       }
       case Tag::Literal: {
         std::string_view text = in.bytes(in.u32());
-        if (in.failed()) return malformed(offset, "truncated record");
-        TokenTree& token = open.back().tokens.emplace_back();
-        token.kind = TokenKind::Literal;
-        token.text = text;
-        token.span = Span::input(index);
-        token.origin = index;
+        if (in.failed()) return fail(offset, "truncated record");
+        tokens.add_literal(text, span, index);
         break;
       }
       case Tag::Open: {
         uint8_t delimiter = in.u8();
-        if (in.failed()) return malformed(offset, "truncated record");
-        if (delimiter > 3) return malformed(offset, "delimiter out of range");
+        if (in.failed()) return fail(offset, "truncated record");
+        if (delimiter > 3) return fail(offset, "delimiter out of range");
         // Same order as the ABI's delimiter codes.
-        static constexpr Delimiter kDelimiters[] = {Delimiter::Parenthesis, Delimiter::Brace,
-                                                   Delimiter::Bracket, Delimiter::None};
-        open.push_back(OpenGroup{{}, kDelimiters[delimiter], index});
+        static constexpr Delimiter kDelimiters[] = {Delimiter::Parenthesis, Delimiter::Brace, Delimiter::Bracket,
+                                                   Delimiter::None};
+        open.push_back(tokens.open_group(kDelimiters[delimiter], span, index));
         break;
       }
-      case Tag::Close: {
-        if (open.size() == 1) return malformed(offset, "close without a matching open");
-        OpenGroup group = std::move(open.back());
+      case Tag::Close:
+        if (open.empty()) return fail(offset, "close without a matching open");
+        tokens.close_group(open.back());
         open.pop_back();
-        TokenTree& token = open.back().tokens.emplace_back();
-        token.kind = TokenKind::Group;
-        token.delimiter = group.delimiter;
-        token.stream = std::move(group.tokens);
-        token.span = Span::input(group.span);
-        continue;
-      }
+        break;
       case Tag::Input:
       case Tag::Text:
       case Tag::Fragment:
       case Tag::Same:
       case Tag::InputRun:
-        return malformed(offset, "output record in an input buffer");
+        return fail(offset, "output record in an input buffer");
       default:
-        return malformed(offset, "unknown record tag " + std::to_string(static_cast<unsigned>(tag)));
+        return fail(offset, "unknown record tag " + std::to_string(static_cast<unsigned>(tag)));
     }
-    ++next_span;
   }
-  if (in.failed()) return malformed(in.pos(), "truncated record");
-  if (open.size() != 1) return malformed(buffer.size(), "group not closed");
-  TokenStream tokens = std::move(open.front().tokens);
-  return tokens;
+  if (in.failed()) return fail(in.pos(), "truncated record");
+  if (!open.empty()) return fail(buffer.size(), "group not closed");
+  out = {begin, static_cast<uint32_t>(tokens.size())};
+  return true;
 }
 
 namespace {
@@ -177,7 +150,7 @@ class Writer {
   void tag(Tag tag) { u8(static_cast<uint8_t>(tag)); }
 
   // Returns false when the text cannot be expressed.
-  bool text(const std::string& text) {
+  bool text(std::string_view text) {
     if (text.size() > UINT32_MAX) return false;
     u32(static_cast<uint32_t>(text.size()));
     out_.insert(out_.end(), text.begin(), text.end());
@@ -252,63 +225,66 @@ uint8_t delimiter_code(Delimiter delimiter) {
 }
 
 // Whether `token` is input leaf `index`, unchanged and at its own span.
-bool is_own_input(const TokenTree& token, uint32_t index, uint32_t span_count) {
-  return token.kind != TokenKind::Group && token.origin == index && index < span_count &&
-         token.span == Span::input(index);
+bool is_own_input(const Token& token, uint32_t index, uint32_t span_count) {
+  return !token.is_group() && token.origin == index && index < span_count && token.span == Span::input(index);
 }
 
 }  // namespace
 
-Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t span_count,
-                                           const TokenStream* input) {
+bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_count, std::vector<uint8_t>& bytes,
+                   Error& error) {
   Writer out(span_count);
   // Most records are a tag, a span and an index: one growth step for small
   // outputs, a few for large ones.
-  out.reserve(10 * stream.size() + 64);
-  struct Level {
-    const TokenStream* tokens;
-    size_t next;
-    // Tokens before this index start no call-site run.
-    size_t plain_until = 0;
+  out.reserve(10 * output.size() + 64);
+  auto fail = [&](std::string_view what, Span span) {
+    error = unencodable(what, span);
+    return false;
   };
-  const CallSiteRuns runs(stream);
-  const UnchangedGroups unchanged(input, stream);
+  struct Level {
+    uint32_t end;
+    // Positions before this one start no call-site run.
+    uint32_t plain_until;
+  };
+  const CallSiteRuns runs(tokens, output);
+  const UnchangedGroups unchanged(tokens, span_count, output);
   FragmentTable fragments;
   std::string text;
-  std::vector<Level> levels{{&stream, 0}};
-  while (!levels.empty()) {
-    Level& level = levels.back();
-    if (level.next == level.tokens->size()) {
+  std::vector<Level> levels{{output.end, output.begin}};
+  uint32_t pos = output.begin;
+  for (;;) {
+    while (!levels.empty() && pos >= levels.back().end) {
       levels.pop_back();
       if (!levels.empty()) out.tag(Tag::Close);
-      continue;
     }
-    CallSiteRuns::Run run;
-    if (level.next >= level.plain_until) run = runs.take(*level.tokens, level.next, text);
-    if (run.length == 0) {
-      level.plain_until = std::max(level.plain_until, level.next + run.skip);
-    } else {
-      level.next += run.length;
-      FragmentTable::Entry fragment = fragments.intern(text);
-      if (fragment.added) {
-        out.tag(Tag::Text);
-        if (!out.text(text)) return unencodable("generated tokens too long", Span::call_site());
-      } else {
-        out.tag(Tag::Fragment);
-        out.u32(fragment.id);
+    if (levels.empty()) break;
+    Level& level = levels.back();
+    if (pos >= level.plain_until) {
+      CallSiteRuns::Run run = runs.take(pos, level.end, text);
+      if (run.end > pos) {
+        pos = run.end;
+        FragmentTable::Entry fragment = fragments.intern(text);
+        if (fragment.added) {
+          out.tag(Tag::Text);
+          if (!out.text(text)) return fail("generated tokens too long", Span::call_site());
+        } else {
+          out.tag(Tag::Fragment);
+          out.u32(fragment.id);
+        }
+        continue;
       }
-      continue;
+      level.plain_until = run.skip_to;
     }
-    const TokenTree& token = (*level.tokens)[level.next++];
-    if (token.kind != TokenKind::Group && token.origin != kNoOrigin) {
-      if (token.origin >= span_count) return unencodable("origin out of range", token.span);
+    const Token& token = tokens.at(pos);
+    if (!token.is_group() && token.origin != kNoOrigin) {
+      if (token.origin >= span_count) return fail("origin out of range", token.span);
       // Input tokens at their own spans mostly come back in runs, such as
       // the statements of a rewritten body.
       uint32_t count = 1;
+      ++pos;
       if (token.span == Span::input(token.origin)) {
-        const TokenStream& tokens = *level.tokens;
-        while (level.next < tokens.size() && is_own_input(tokens[level.next], token.origin + count, span_count)) {
-          ++level.next;
+        while (pos < level.end && is_own_input(tokens.at(pos), token.origin + count, span_count)) {
+          ++pos;
           ++count;
         }
       }
@@ -319,46 +295,49 @@ Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t s
         continue;
       }
       out.tag(Tag::Input);
-      if (!out.span(token.span)) return unencodable("span index out of range", token.span);
+      if (!out.span(token.span)) return fail("span index out of range", token.span);
       out.u32(token.origin);
       continue;
     }
     switch (token.kind) {
       case TokenKind::Ident:
         out.tag(Tag::Ident);
-        if (!out.span(token.span)) return unencodable("span index out of range", token.span);
+        if (!out.span(token.span)) return fail("span index out of range", token.span);
         out.u8(token.raw ? 1 : 0);
-        if (!out.text(token.text)) return unencodable("identifier too long", token.span);
+        if (!out.text(tokens.text(token))) return fail("identifier too long", token.span);
+        ++pos;
         break;
       case TokenKind::Punct:
         out.tag(Tag::Punct);
-        if (!out.span(token.span)) return unencodable("span index out of range", token.span);
+        if (!out.span(token.span)) return fail("span index out of range", token.span);
         out.u8(static_cast<uint8_t>(token.punct));
         out.u8(token.spacing == Spacing::Joint ? 1 : 0);
+        ++pos;
         break;
       case TokenKind::Literal:
         out.tag(Tag::Literal);
-        if (!out.span(token.span)) return unencodable("span index out of range", token.span);
-        if (!out.text(token.text)) return unencodable("literal too long", token.span);
+        if (!out.span(token.span)) return fail("span index out of range", token.span);
+        if (!out.text(tokens.text(token))) return fail("literal too long", token.span);
+        ++pos;
         break;
       case TokenKind::Group:
-        if (uint32_t index = unchanged.input_index(token); index != kNoOrigin) {
-          if (index >= span_count) return unencodable("group index out of range", token.span);
+        if (uint32_t index = unchanged.input_index(pos); index != kNoOrigin) {
           out.tag(Tag::Same);
           out.u32(index);
+          pos = token.end;
           break;
         }
         out.tag(Tag::Open);
-        if (!out.span(token.span)) return unencodable("span index out of range", token.span);
+        if (!out.span(token.span)) return fail("span index out of range", token.span);
         out.u8(delimiter_code(token.delimiter));
+        ++pos;
         // Invalidates `level`; it is not used again in this iteration.
-        levels.push_back({&token.stream, 0});
+        levels.push_back({token.end, pos});
         break;
     }
   }
-  return std::move(out).take();
+  bytes = std::move(out).take();
+  return true;
 }
-
-void release(TokenStream& stream) noexcept { stream.clear(); }
 
 }  // namespace pinfut::bridge

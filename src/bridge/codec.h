@@ -1,10 +1,10 @@
-// Token streams to and from the byte buffers of the C ABI (formats in
-// bridge/abi.h). Kept apart from the `extern "C"` entry so that the formats can
-// be tested without running the attribute.
+// Token ranges to and from the byte buffers of the C ABI (formats in
+// bridge/abi.h). Kept apart from the `extern "C"` entry so that the formats
+// can be tested without running the attribute.
 //
-// Neither direction recurses on group nesting: the compiler accepts nesting far
-// deeper than a native stack would, and a malformed buffer must come back as
-// an error, never as a crash.
+// Neither direction recurses on group nesting: the compiler accepts nesting
+// far deeper than a native stack would, and a malformed buffer must come
+// back as an error, never as a crash.
 #ifndef PINFUT_BRIDGE_CODEC_H_
 #define PINFUT_BRIDGE_CODEC_H_
 
@@ -31,29 +31,27 @@ enum class Tag : uint8_t {
   InputRun = 0x0a,  // output only
 };
 
-// Decodes one input buffer. Its tokens and groups take the span indices
-// `next_span`, `next_span + 1`, ... in pre-order, and `next_span` is left at
-// the index after the last one, so the item buffer continues where the
-// argument buffer ended. Every leaf's `origin` is its own index and its span
-// `Span::input(index)`; groups get the span but no origin. Fails, with the
-// byte offset in the message, on an unknown tag, a truncated record, a value
-// out of range or unbalanced groups.
-Result<TokenStream> decode_input(std::span<const uint8_t> buffer, uint32_t& next_span);
+// Decodes one input buffer, appending its tokens to `tokens`, and gives
+// their range in `out`. The records take the span indices from
+// `tokens.size()` on, in pre-order, so that the index of an input token is
+// its id, and the item buffer decoded after the argument buffer continues
+// their numbering. Every token's `origin` is its own index and its span
+// `Span::input(index)`. Fails, with the byte offset in the message, on an
+// unknown tag, a truncated record, a value out of range or unbalanced
+// groups; `tokens` is then left with what was decoded.
+bool decode_input(std::span<const uint8_t> buffer, TokenBuffer& tokens, TokenRange& out, Error& error);
 
-// Encodes `stream` as an output buffer: a leaf with an origin becomes an
-// Input record, a run of generated call-site tokens a Text record (or a
-// Fragment record when the same text was written before), a group of
-// `input` (the decoded item) that comes back unchanged a Same record, input
-// leaves that follow each other at their own spans an InputRun record,
-// anything else a full record. Fails when a span or origin names an input
-// index not below `span_count`, or a text is longer than the format can
-// express.
-Result<std::vector<uint8_t>> encode_output(const TokenStream& stream, uint32_t span_count,
-                                           const TokenStream* input = nullptr);
-
-// Destroys the tokens of `stream`, leaving it empty, before the buffers
-// are handed back. Token trees tear themselves down without recursion.
-void release(TokenStream& stream) noexcept;
+// Encodes `output` (a range of `tokens`) as an output buffer: a leaf with an
+// origin becomes an Input record, a run of generated call-site tokens a
+// Text record (or a Fragment record when the same text was written before),
+// a group that comes back exactly as input group it came from a Same
+// record, input leaves that follow each other at their own spans an
+// InputRun record, anything else a full record. The input tokens are the
+// first `span_count` of `tokens`. Fails when a span or origin names an
+// input index not below `span_count`, or a text is longer than the format
+// can express.
+bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_count, std::vector<uint8_t>& out,
+                   Error& error);
 
 }  // namespace pinfut::bridge
 

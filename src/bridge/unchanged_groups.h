@@ -8,7 +8,6 @@
 #define PINFUT_BRIDGE_UNCHANGED_GROUPS_H_
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "token/token.h"
@@ -17,19 +16,25 @@ namespace pinfut::bridge {
 
 class UnchangedGroups {
  public:
-  // `input` is a decoded input stream, whose groups span their own index
-  // and whose leaves are their own origin, or null for none; `output` the
-  // expansion of it. Both must outlive this object. Walks both once,
-  // without recursion.
-  UnchangedGroups(const TokenStream* input, const TokenStream& output);
+  // The input is the first `input_end` tokens of `tokens`, each at its own
+  // index; `output` the expansion, a range of the same buffer. Looks at
+  // every output token once.
+  UnchangedGroups(const TokenBuffer& tokens, uint32_t input_end, TokenRange output);
 
-  // The index of the input group that `group` (a group of `output`) is
+  // The index of the input group that the output group at `position` is,
   // unchanged, or `kNoOrigin`.
-  uint32_t input_index(const TokenTree& group) const;
+  uint32_t input_index(uint32_t position) const;
 
  private:
-  // Output groups and their input index, sorted by address.
-  std::vector<std::pair<const TokenTree*, uint32_t>> unchanged_;
+  // The input token each output position stands for exactly, or kNoOrigin.
+  uint32_t same_as(uint32_t position) const;
+
+  const TokenBuffer* tokens_;
+  uint32_t input_end_;
+  TokenRange output_;
+  // For each output position, how many positions from it on stand for the
+  // input tokens that follow each other from the one it stands for.
+  std::vector<uint32_t> run_;
 };
 
 }  // namespace pinfut::bridge
