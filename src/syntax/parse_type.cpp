@@ -22,7 +22,8 @@ bool type_is_plain_path(const Tree& tree, Element type) {
 
 // After the one type of `( Type )`, with the cursor inside the group.
 // `(Trait) + Send` is a bare trait object with a parenthesised first bound,
-// which shows only after the group.
+// which shows only after the group: the cursor leaves it first, and
+// `finish_group` (whose own leaving is then a no-op) builds the node.
 bool type_paren(ParseStream& input, const ParseStream::Group& group, bool allow_plus) {
   input.leave_group(group);
   if (!allow_plus || !input.peek_punct('+') || !type_is_plain_path(input.tree(), input.last_built())) {
