@@ -78,7 +78,8 @@ TEST(ParseAttr, Visibility) {
       {.input = "pub(crate) u8", .expected = "(Field (Visibility pub (crate)) u8)"},
   };
   for (const Case& c : rest) grammar_test::expect_parses(visibility_then_rest, c, dump);
-  grammar_test::expect_error(parse_visibility, {.input = "pub(in 1)", .message = "expected identifier", .column = 8}, dump);
+  grammar_test::expect_error(parse_visibility, {.input = "pub(in 1)", .message = "expected identifier", .column = 8},
+                             dump);
 }
 
 TEST(ParseAttr, LifetimesAndMacros) {
