@@ -6,21 +6,26 @@ namespace {
 using grammar_test::Case;
 using grammar_test::ErrorCase;
 
-Result<Node> attribute(ParseStream& s) { return parse_attribute(s); }
-Result<Node> visibility(ParseStream& s) { return parse_visibility(s); }
-Result<Node> lifetime(ParseStream& s) { return parse_lifetime(s); }
-
 // Outer then inner attributes collected into one node, as an item body does.
-Result<Node> attribute_lists(ParseStream& s) {
-  Node out(NodeKind::File);
-  PINFUT_CHECK(parse_outer_attributes(s, out));
-  PINFUT_CHECK(parse_inner_attributes(s, out));
-  return out;
+bool attribute_lists(ParseStream& s) {
+  ParseStream::Marker out = s.start();
+  if (!parse_outer_attributes(s) || !parse_inner_attributes(s)) return false;
+  s.finish(out, NodeKind::File);
+  return true;
 }
 
-Result<Node> macro(ParseStream& s) {
-  PINFUT_TRY(Node path, parse_path(s, PathStyle::Mod));
-  return parse_macro_after_path(s, std::move(path));
+bool macro(ParseStream& s) {
+  ParseStream::Marker path = s.start();
+  return parse_path(s, PathStyle::Mod) && parse_macro_after_path(s, path);
+}
+
+// The visibility, then the tokens left after it, in one node.
+bool visibility_then_rest(ParseStream& s) {
+  ParseStream::Marker out = s.start();
+  if (!parse_visibility(s)) return false;
+  s.take(s.remaining());
+  s.finish(out, NodeKind::Field);
+  return true;
 }
 
 TEST(ParseAttr, Attributes) {
@@ -34,7 +39,7 @@ TEST(ParseAttr, Attributes) {
       {.input = "#[::tool::attr{ any tokens }]", .expected = "(Attribute # [:: tool :: attr {any tokens}])"},
       {.input = "#[r#async[x]]", .expected = "(Attribute # [r#async [x]])"},
   };
-  for (const Case& c : cases) grammar_test::expect_parses(attribute, c, dump);
+  for (const Case& c : cases) grammar_test::expect_parses(parse_attribute, c, dump);
   grammar_test::expect_parses(
       attribute_lists,
       {.input = "#[a] #[b] #![c]", .expected = "(File (Attribute # [a]) (Attribute # [b]) (Attribute # ! [c]))"}, dump);
@@ -51,7 +56,7 @@ TEST(ParseAttr, AttributeErrors) {
       {.input = "#[unsafe(a b)]", .message = "expected one of: `(`, `[`, `{`, `=`", .column = 12},
       {.input = "#(a)", .message = "expected `[`", .column = 2},
   };
-  for (const ErrorCase& c : cases) grammar_test::expect_error(attribute, c, dump);
+  for (const ErrorCase& c : cases) grammar_test::expect_error(parse_attribute, c, dump);
 }
 
 TEST(ParseAttr, Visibility) {
@@ -63,24 +68,18 @@ TEST(ParseAttr, Visibility) {
       {.input = "pub(super)", .expected = "(Visibility pub (super))"},
       {.input = "pub(in crate::a)", .expected = "(Visibility pub (in crate :: a))"},
   };
-  for (const Case& c : cases) grammar_test::expect_parses(visibility, c, dump);
+  for (const Case& c : cases) grammar_test::expect_parses(parse_visibility, c, dump);
 
   // In `struct S(pub (u8, u8))` the group is the field's type, not part of
   // the visibility.
-  auto visibility_then_rest = [](ParseStream& s) -> Result<Node> {
-    PINFUT_TRY(Node vis, parse_visibility(s));
-    Node out(NodeKind::Field);
-    out.push(std::move(vis));
-    while (!s.is_empty()) out.push(s.take());
-    return out;
-  };
   const Case rest[] = {
       {.input = "pub (u8, u8)", .expected = "(Field (Visibility pub) (u8 , u8))"},
       {.input = "pub (crate::A)", .expected = "(Field (Visibility pub) (crate :: A))"},
       {.input = "pub(crate) u8", .expected = "(Field (Visibility pub (crate)) u8)"},
   };
   for (const Case& c : rest) grammar_test::expect_parses(visibility_then_rest, c, dump);
-  grammar_test::expect_error(visibility, {.input = "pub(in 1)", .message = "expected identifier", .column = 8}, dump);
+  grammar_test::expect_error(parse_visibility, {.input = "pub(in 1)", .message = "expected identifier", .column = 8},
+                             dump);
 }
 
 TEST(ParseAttr, LifetimesAndMacros) {
@@ -89,8 +88,8 @@ TEST(ParseAttr, LifetimesAndMacros) {
       {.input = "'static", .expected = "(Lifetime ' static)"},
       {.input = "'_", .expected = "(Lifetime ' _)"},
   };
-  for (const Case& c : lifetimes) grammar_test::expect_parses(lifetime, c, dump);
-  grammar_test::expect_error(lifetime, {.input = "a", .message = "expected lifetime", .column = 1}, dump);
+  for (const Case& c : lifetimes) grammar_test::expect_parses(parse_lifetime, c, dump);
+  grammar_test::expect_error(parse_lifetime, {.input = "a", .message = "expected lifetime", .column = 1}, dump);
 
   const Case macros[] = {
       {.input = "m!(a b)", .expected = "(Macro (Path (PathSegment m)) ! (a b))"},

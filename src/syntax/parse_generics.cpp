@@ -5,100 +5,94 @@
 namespace pinfut {
 namespace {
 
-// `<` (GenericParam (`,` GenericParam)* `,`?)? `>`, appended to `into`;
-// shared by Generics and BoundLifetimes.
-Result<Ok> generics_param_list(ParseStream& input, Node& into) {
-  PINFUT_CHECK(expect_punct(input, '<', into));
+// `<` (GenericParam (`,` GenericParam)* `,`?)? `>`, appended to what the
+// caller builds; shared by Generics and BoundLifetimes.
+bool generics_param_list(ParseStream& input) {
+  if (!expect_punct(input, '<')) return false;
   while (!input.is_empty() && !input.peek_punct('>')) {
-    PINFUT_TRY(Node param, parse_generic_param(input));
-    into.push(std::move(param));
-    if (!eat_punct(input, ',', into)) break;
+    if (!parse_generic_param(input)) return false;
+    if (!eat_punct(input, ',')) break;
   }
   if (!input.peek_punct('>')) {
     Lookahead lookahead(input);
     lookahead.peek_punct(',');
     lookahead.peek_punct('>');
-    return lookahead.error();
+    return lookahead.error(input);
   }
-  into.push(input.take());
-  return Ok{};
+  input.take();
+  return true;
 }
 
 // LifetimeBounds := Lifetime (`+` Lifetime)* `+`?
-Result<Node> generics_lifetime_bounds(ParseStream& input) {
-  Node bounds(NodeKind::Bounds);
+bool generics_lifetime_bounds(ParseStream& input) {
+  ParseStream::Marker bounds = input.start();
   for (;;) {
-    PINFUT_TRY(Node lifetime, parse_lifetime(input));
-    bounds.push(std::move(lifetime));
-    if (!eat_punct(input, '+', bounds) || !input.peek_lifetime()) return bounds;
+    if (!parse_lifetime(input)) return false;
+    if (!eat_punct(input, '+') || !input.peek_lifetime()) break;
   }
+  input.finish(bounds, NodeKind::Bounds);
+  return true;
 }
 
-// `:` Bounds?   appended to `into` when a `:` follows.
-Result<Ok> generics_colon_bounds(ParseStream& input, Node& into) {
-  if (!input.peek_punct(':') || input.peek_op("::")) return Ok{};
-  into.push(input.take());
-  if (!type_internal::peek_bound_start(input)) return Ok{};
-  PINFUT_TRY(Node bounds, parse_bounds(input, true));
-  into.push(std::move(bounds));
-  return Ok{};
+// `:` Bounds?   appended when a `:` follows.
+bool generics_colon_bounds(ParseStream& input) {
+  if (!input.peek_punct(':') || input.peek_op(Operator::PathSep)) return true;
+  input.take();
+  if (!type_internal::peek_bound_start(input)) return true;
+  return parse_bounds(input, true);
 }
 
 // ConstDefault := ConstArg | Path    (`N` names another const parameter)
-Result<Node> generics_const_default(ParseStream& input) {
+bool generics_const_default(ParseStream& input) {
   if (type_internal::peek_const_arg(input)) return type_internal::parse_const_arg(input);
-  PINFUT_TRY(Node path, parse_path(input, PathStyle::Expression));
-  Node expr(NodeKind::ExprPath);
-  expr.push(std::move(path));
-  return expr;
+  ParseStream::Marker expr = input.start();
+  if (!parse_path(input, PathStyle::Expression)) return false;
+  input.finish(expr, NodeKind::ExprPath);
+  return true;
+}
+
+// LifetimeParam := Lifetime (`:` LifetimeBounds?)?
+bool generics_lifetime_param(ParseStream& input) {
+  if (!parse_lifetime(input)) return false;
+  if (!eat_punct(input, ':') || !input.peek_lifetime()) return true;
+  return generics_lifetime_bounds(input);
 }
 
 // TypeParam := IDENT (`:` Bounds?)? (`=` Type)?
-Result<Ok> generics_type_param(ParseStream& input, Node& param) {
-  PINFUT_CHECK(expect_ident(input, param));
-  PINFUT_CHECK(generics_colon_bounds(input, param));
-  if (!eat_punct(input, '=', param)) return Ok{};
-  PINFUT_TRY(Node ty, parse_type(input));
-  param.push(std::move(ty));
-  return Ok{};
+bool generics_type_param(ParseStream& input) {
+  if (!expect_ident(input)) return false;
+  if (!generics_colon_bounds(input)) return false;
+  if (!eat_punct(input, '=')) return true;
+  return parse_type(input);
 }
 
 // ConstParam := `const` IDENT `:` Type (`=` ConstDefault)?
-Result<Ok> generics_const_param(ParseStream& input, Node& param) {
-  param.push(input.take());
-  PINFUT_CHECK(expect_ident(input, param));
-  PINFUT_CHECK(expect_punct(input, ':', param));
-  PINFUT_TRY(Node ty, parse_type(input));
-  param.push(std::move(ty));
-  if (!eat_punct(input, '=', param)) return Ok{};
-  PINFUT_TRY(Node value, generics_const_default(input));
-  param.push(std::move(value));
-  return Ok{};
+bool generics_const_param(ParseStream& input) {
+  input.take();
+  if (!expect_ident(input)) return false;
+  if (!expect_punct(input, ':')) return false;
+  if (!parse_type(input)) return false;
+  if (!eat_punct(input, '=')) return true;
+  return generics_const_default(input);
 }
 
 // WherePredicate := Lifetime `:` LifetimeBounds?
 //                 | BoundLifetimes? Type `:` Bounds?
-Result<Node> generics_where_predicate(ParseStream& input) {
+bool generics_where_predicate(ParseStream& input) {
+  ParseStream::Marker predicate = input.start();
   if (input.peek_lifetime()) {
-    Node predicate(NodeKind::PredicateLifetime);
-    PINFUT_TRY(Node lifetime, parse_lifetime(input));
-    predicate.push(std::move(lifetime));
-    PINFUT_CHECK(expect_punct(input, ':', predicate));
-    if (!input.peek_lifetime()) return predicate;
-    PINFUT_TRY(Node bounds, generics_lifetime_bounds(input));
-    predicate.push(std::move(bounds));
-    return predicate;
+    if (!parse_lifetime(input)) return false;
+    if (!expect_punct(input, ':')) return false;
+    if (input.peek_lifetime() && !generics_lifetime_bounds(input)) return false;
+    input.finish(predicate, NodeKind::PredicateLifetime);
+    return true;
   }
-  Node predicate(NodeKind::PredicateType);
-  if (input.peek_ident("for") && input.peek_punct('<', 1)) {
-    PINFUT_TRY(Node binder, parse_bound_lifetimes(input));
-    predicate.push(std::move(binder));
-  }
-  PINFUT_TRY(Node ty, parse_type(input));
-  predicate.push(std::move(ty));
-  if (!input.peek_punct(':') || input.peek_op("::")) return input.error("expected `:`");
-  PINFUT_CHECK(generics_colon_bounds(input, predicate));
-  return predicate;
+  if (input.peek_keyword(Keyword::For) && input.peek_punct('<', 1) && !parse_bound_lifetimes(input)) return false;
+  if (!parse_type(input)) return false;
+  if (!input.peek_punct(':') || input.peek_op(Operator::PathSep)) return input.error("expected `:`");
+  if (!generics_colon_bounds(input)) return false;
+  input.finish(predicate, NodeKind::PredicateType);
+  return true;
 }
 
 // A where clause runs up to the body, the `;` of a declaration or the `=`
@@ -108,31 +102,32 @@ bool generics_where_ends(const ParseStream& input) {
 }
 
 // PreciseCapture := `use` `<` ((Lifetime | IDENT) (`,` (Lifetime | IDENT))* `,`?)? `>`
-Result<Node> generics_precise_capture(ParseStream& input) {
-  Node capture(NodeKind::PreciseCapture);
-  input.take_into(capture, 2);
+bool generics_precise_capture(ParseStream& input) {
+  ParseStream::Marker capture = input.start();
+  input.take(2);
   while (!input.peek_punct('>')) {
     if (input.peek_lifetime()) {
-      input.take_into(capture, 2);
-    } else if (input.peek_any_ident() && !input.peek_ident("_")) {
-      capture.push(input.take());
+      input.take(2);
+    } else if (input.peek_ident() && !input.peek_keyword(Keyword::Underscore)) {
+      input.take();
     } else {
       return input.error("expected lifetime or identifier");
     }
-    if (!eat_punct(input, ',', capture) && !input.peek_punct('>')) return input.error("expected one of: `,`, `>`");
+    if (!eat_punct(input, ',') && !input.peek_punct('>')) return input.error("expected one of: `,`, `>`");
   }
-  capture.push(input.take());
-  return capture;
+  input.take();
+  input.finish(capture, NodeKind::PreciseCapture);
+  return true;
 }
 
-// A `for<...>` binder appended to `into`, unless it has one already.
-Result<Ok> generics_binder_once(ParseStream& input, Node& into) {
-  if (!input.peek_ident("for") || !input.peek_punct('<', 1) || into.child(NodeKind::BoundLifetimes) != nullptr) {
-    return Ok{};
+// A `for<...>` binder appended to the bound built at `bound`, unless it has
+// one already.
+bool generics_binder_once(ParseStream& input, ParseStream::Marker bound) {
+  if (!input.peek_keyword(Keyword::For) || !input.peek_punct('<', 1)) return true;
+  for (size_t i = 0; i < input.built_since(bound); ++i) {
+    if (input.tree().is(input.built(bound, i), NodeKind::BoundLifetimes)) return true;
   }
-  PINFUT_TRY(Node binder, parse_bound_lifetimes(input));
-  into.push(std::move(binder));
-  return Ok{};
+  return parse_bound_lifetimes(input);
 }
 
 }  // namespace
@@ -142,122 +137,122 @@ namespace type_internal {
 // TraitBound := BoundLifetimes? Modifier* BoundLifetimes? Path
 // Modifier := `?` | `~` `const` | `const` | `async`
 // The modifiers are unstable apart from `?`; they stay plain tokens.
-Result<Ok> parse_trait_bound_into(ParseStream& input, Node& into) {
-  PINFUT_CHECK(generics_binder_once(input, into));
+bool parse_trait_bound_into(ParseStream& input, ParseStream::Marker bound) {
+  if (!generics_binder_once(input, bound)) return false;
   for (;;) {
-    if (input.peek_punct('?') || input.peek_ident("const") || input.peek_ident("async")) {
-      into.push(input.take());
-    } else if (input.peek_punct('~') && input.peek_ident("const", 1)) {
-      input.take_into(into, 2);
+    if (input.peek_punct('?') || input.peek_keyword(Keyword::Const) || input.peek_keyword(Keyword::Async)) {
+      input.take();
+    } else if (input.peek_punct('~') && input.peek_keyword(Keyword::Const, 1)) {
+      input.take(2);
     } else {
       break;
     }
   }
-  PINFUT_CHECK(generics_binder_once(input, into));
+  if (!generics_binder_once(input, bound)) return false;
   if (!peek_path_start(input) || input.peek_punct('<')) return input.error("expected trait or lifetime");
-  PINFUT_TRY(Node path, parse_path(input, PathStyle::Type));
-  into.push(std::move(path));
-  return Ok{};
+  return parse_path(input, PathStyle::Type);
 }
 
 bool peek_bound_start(const ParseStream& input) {
-  if (input.peek_lifetime() || input.peek_punct('?') || input.peek_op("::")) return true;
+  if (input.peek_lifetime() || input.peek_punct('?') || input.peek_op(Operator::PathSep)) return true;
   if (input.peek_group(Delimiter::Parenthesis) || input.peek_group(Delimiter::None)) return true;
-  if (input.peek_punct('~')) return input.peek_ident("const", 1);
-  if (input.peek_ident("for") || input.peek_ident("use")) return input.peek_punct('<', 1);
-  return input.peek_ident("const") || input.peek_ident("async") || is_path_segment_ident(input.peek());
+  if (input.peek_punct('~')) return input.peek_keyword(Keyword::Const, 1);
+  if (input.peek_keyword(Keyword::For) || input.peek_keyword(Keyword::Use)) return input.peek_punct('<', 1);
+  return input.peek_keyword(Keyword::Const) || input.peek_keyword(Keyword::Async) ||
+         is_path_segment_ident(input.peek());
 }
 
-Result<Ok> parse_more_bounds(ParseStream& input, Node& bounds) {
+bool parse_more_bounds(ParseStream& input) {
   while (input.peek_punct('+')) {
-    bounds.push(input.take());
+    input.take();
     if (!peek_bound_start(input)) break;
-    PINFUT_TRY(Node bound, parse_bound(input));
-    bounds.push(std::move(bound));
+    if (!parse_bound(input)) return false;
   }
-  return Ok{};
+  return true;
 }
 
 }  // namespace type_internal
 
 // Generics := (`<` (GenericParam (`,` GenericParam)* `,`?)? `>`)?
-Result<Node> parse_generics(ParseStream& input) {
-  Node generics(NodeKind::Generics);
-  if (!input.peek_punct('<')) return generics;
-  PINFUT_CHECK(generics_param_list(input, generics));
-  return generics;
+bool parse_generics(ParseStream& input) {
+  ParseStream::Marker generics = input.start();
+  if (input.peek_punct('<') && !generics_param_list(input)) return false;
+  input.finish(generics, NodeKind::Generics);
+  return true;
 }
 
 // GenericParam := OuterAttribute* (LifetimeParam | ConstParam | TypeParam)
-// LifetimeParam := Lifetime (`:` LifetimeBounds?)?
-Result<Node> parse_generic_param(ParseStream& input) {
-  Node param(NodeKind::TypeParam);
-  PINFUT_CHECK(parse_outer_attributes(input, param));
+bool parse_generic_param(ParseStream& input) {
+  ParseStream::Marker param = input.start();
+  if (!parse_outer_attributes(input)) return false;
+  NodeKind kind = NodeKind::TypeParam;
+  bool ok = false;
   if (input.peek_lifetime()) {
-    param.kind = NodeKind::LifetimeParam;
-    PINFUT_TRY(Node lifetime, parse_lifetime(input));
-    param.push(std::move(lifetime));
-    if (!eat_punct(input, ':', param) || !input.peek_lifetime()) return param;
-    PINFUT_TRY(Node bounds, generics_lifetime_bounds(input));
-    param.push(std::move(bounds));
-    return param;
+    kind = NodeKind::LifetimeParam;
+    ok = generics_lifetime_param(input);
+  } else if (input.peek_keyword(Keyword::Const)) {
+    kind = NodeKind::ConstParam;
+    ok = generics_const_param(input);
+  } else {
+    ok = generics_type_param(input);
   }
-  if (input.peek_ident("const")) {
-    param.kind = NodeKind::ConstParam;
-    PINFUT_CHECK(generics_const_param(input, param));
-    return param;
-  }
-  PINFUT_CHECK(generics_type_param(input, param));
-  return param;
+  if (!ok) return false;
+  input.finish(param, kind);
+  return true;
 }
 
 // WhereClause := (`where` (WherePredicate (`,` WherePredicate)* `,`?)?)?
-Result<Node> parse_where_clause(ParseStream& input) {
-  Node clause(NodeKind::WhereClause);
-  if (!eat_keyword(input, "where", clause)) return clause;
-  while (!generics_where_ends(input)) {
-    PINFUT_TRY(Node predicate, generics_where_predicate(input));
-    clause.push(std::move(predicate));
-    if (!eat_punct(input, ',', clause)) break;
+bool parse_where_clause(ParseStream& input) {
+  ParseStream::Marker clause = input.start();
+  if (eat_keyword(input, Keyword::Where)) {
+    while (!generics_where_ends(input)) {
+      if (!generics_where_predicate(input)) return false;
+      if (!eat_punct(input, ',')) break;
+    }
   }
-  return clause;
+  input.finish(clause, NodeKind::WhereClause);
+  return true;
 }
 
 // BoundLifetimes := `for` `<` (GenericParam (`,` GenericParam)* `,`?)? `>`
-Result<Node> parse_bound_lifetimes(ParseStream& input) {
-  Node binder(NodeKind::BoundLifetimes);
-  PINFUT_CHECK(expect_keyword(input, "for", binder));
-  PINFUT_CHECK(generics_param_list(input, binder));
-  return binder;
+bool parse_bound_lifetimes(ParseStream& input) {
+  ParseStream::Marker binder = input.start();
+  if (!expect_keyword(input, Keyword::For)) return false;
+  if (!generics_param_list(input)) return false;
+  input.finish(binder, NodeKind::BoundLifetimes);
+  return true;
 }
 
 // Bounds := Bound (`+` Bound)* `+`?     (a single Bound without `allow_plus`)
-Result<Node> parse_bounds(ParseStream& input, bool allow_plus) {
-  Node bounds(NodeKind::Bounds);
-  PINFUT_TRY(Node first, parse_bound(input));
-  bounds.push(std::move(first));
-  if (allow_plus) PINFUT_CHECK(type_internal::parse_more_bounds(input, bounds));
-  return bounds;
+bool parse_bounds(ParseStream& input, bool allow_plus) {
+  ParseStream::Marker bounds = input.start();
+  if (!parse_bound(input)) return false;
+  if (allow_plus && !type_internal::parse_more_bounds(input)) return false;
+  input.finish(bounds, NodeKind::Bounds);
+  return true;
 }
 
 // Bound := Lifetime | PreciseCapture | TraitBound | `(` TraitBound `)`
 //        | «...»   (an invisible group from a macro fragment, kept raw)
-Result<Node> parse_bound(ParseStream& input) {
+bool parse_bound(ParseStream& input) {
   PINFUT_NEST(input);
   if (input.peek_lifetime()) return parse_lifetime(input);
-  if (input.peek_ident("use") && input.peek_punct('<', 1)) return generics_precise_capture(input);
-  if (input.peek_group(Delimiter::None)) return input.take();
-  if (input.peek_group(Delimiter::Parenthesis)) {
-    const TokenTree& group = input.advance();
-    Node bound = Node::group(NodeKind::TraitBound, Delimiter::Parenthesis, group.span);
-    ParseStream content = input.enter_group(group);
-    PINFUT_CHECK(type_internal::parse_trait_bound_into(content, bound));
-    if (!content.is_empty()) return content.error("unexpected token");
-    return bound;
+  if (input.peek_keyword(Keyword::Use) && input.peek_punct('<', 1)) return generics_precise_capture(input);
+  if (input.peek_group(Delimiter::None)) {
+    input.take();
+    return true;
   }
-  Node bound(NodeKind::TraitBound);
-  PINFUT_CHECK(type_internal::parse_trait_bound_into(input, bound));
-  return bound;
+  if (input.peek_group(Delimiter::Parenthesis)) {
+    ParseStream::Group content = input.enter_group();
+    if (!type_internal::parse_trait_bound_into(input, content.marker)) return false;
+    if (!input.is_empty()) return input.error("unexpected token");
+    input.finish_group(content, NodeKind::TraitBound);
+    return true;
+  }
+  ParseStream::Marker bound = input.start();
+  if (!type_internal::parse_trait_bound_into(input, bound)) return false;
+  input.finish(bound, NodeKind::TraitBound);
+  return true;
 }
 
 }  // namespace pinfut

@@ -6,9 +6,17 @@ namespace {
 using grammar_test::Case;
 using grammar_test::ErrorCase;
 
-Result<Node> generics(ParseStream& s) { return parse_generics(s); }
-Result<Node> where_clause(ParseStream& s) { return parse_where_clause(s); }
-Result<Node> bounds(ParseStream& s) { return parse_bounds(s, true); }
+bool bounds(ParseStream& s) { return parse_bounds(s, true); }
+
+// The where clause, then the tokens left after it as its own children.
+bool where_clause_then_rest(ParseStream& s) {
+  ParseStream::Marker clause = s.start();
+  if (!parse_where_clause(s)) return false;
+  s.unwrap_last();
+  s.take(s.remaining());
+  s.finish(clause, NodeKind::WhereClause);
+  return true;
+}
 
 TEST(ParseGenerics, Parameters) {
   const Case cases[] = {
@@ -36,7 +44,7 @@ TEST(ParseGenerics, Parameters) {
                    ">) (Path (PathSegment Fn (ParenthesizedArgs ( (TypeReference & (Lifetime ' a) (TypePath (Path "
                    "(PathSegment u8)))) )) (ReturnType - > (TypePath (Path (PathSegment u8))))))))) >)"},
   };
-  for (const Case& c : cases) grammar_test::expect_parses(generics, c, dump);
+  for (const Case& c : cases) grammar_test::expect_parses(parse_generics, c, dump);
 }
 
 TEST(ParseGenerics, Bounds) {
@@ -77,14 +85,9 @@ TEST(ParseGenerics, WhereClauses) {
                    "(PathSegment T))) as (Path (PathSegment Tr)) >) (Path : : (PathSegment X))) : (Bounds (TraitBound "
                    "(Path (PathSegment Copy))))))"},
   };
-  for (const Case& c : cases) grammar_test::expect_parses(where_clause, c, dump);
+  for (const Case& c : cases) grammar_test::expect_parses(parse_where_clause, c, dump);
 
   // The clause ends before a body, a `;` or the `=` of a type alias.
-  auto clause_then_rest = [](ParseStream& s) -> Result<Node> {
-    PINFUT_TRY(Node clause, parse_where_clause(s));
-    while (!s.is_empty()) clause.push(s.take());
-    return clause;
-  };
   const Case ends[] = {
       {.input = "where T: A {}",
        .expected = "(WhereClause where (PredicateType (TypePath (Path (PathSegment T))) : (Bounds (TraitBound (Path "
@@ -95,7 +98,7 @@ TEST(ParseGenerics, WhereClauses) {
       {.input = "where T: = u8",
        .expected = "(WhereClause where (PredicateType (TypePath (Path (PathSegment T))) :) = u8)"},
   };
-  for (const Case& c : ends) grammar_test::expect_parses(clause_then_rest, c, dump);
+  for (const Case& c : ends) grammar_test::expect_parses(where_clause_then_rest, c, dump);
 }
 
 TEST(ParseGenerics, Errors) {
@@ -107,17 +110,19 @@ TEST(ParseGenerics, Errors) {
       {.input = "<'a: Send>", .message = "expected one of: `,`, `>`", .column = 6},
       {.input = "<T: 1>", .message = "expected one of: `,`, `>`", .column = 5},
   };
-  for (const ErrorCase& c : cases) grammar_test::expect_error(generics, c, dump);
+  for (const ErrorCase& c : cases) grammar_test::expect_error(parse_generics, c, dump);
   const ErrorCase clause_errors[] = {
       {.input = "where T", .message = "unexpected end of input, expected `:`", .column = 0},
       {.input = "where 'a", .message = "unexpected end of input, expected `:`", .column = 0},
   };
-  for (const ErrorCase& c : clause_errors) grammar_test::expect_error(where_clause, c, dump);
+  for (const ErrorCase& c : clause_errors) grammar_test::expect_error(parse_where_clause, c, dump);
   const ErrorCase bound_errors[] = {
       {.input = "1", .message = "expected trait or lifetime", .column = 1},
       {.input = "(A + B)", .message = "unexpected token", .column = 4},
       {.input = "use<'a", .message = "unexpected end of input, expected one of: `,`, `>`", .column = 0},
       {.input = "use<1>", .message = "expected lifetime or identifier", .column = 5},
+      // One binder only: a second `for` after the modifiers is no path.
+      {.input = "for<'a> ?for<'b> Tr", .message = "expected trait or lifetime", .column = 10},
   };
   for (const ErrorCase& c : bound_errors) grammar_test::expect_error(bounds, c, dump);
 }

@@ -6,15 +6,13 @@ namespace {
 using grammar_test::Case;
 using grammar_test::ErrorCase;
 
-Result<Node> pat(ParseStream& s) { return parse_pat(s); }
-
-// A pattern, then the tokens left after it as plain leaves.
-Result<Node> pat_no_alt_then_rest(ParseStream& s) {
-  PINFUT_TRY(Node p, parse_pat_no_top_alt(s));
-  Node out(NodeKind::StmtExpr);
-  out.push(std::move(p));
-  while (!s.is_empty()) out.push(s.take());
-  return out;
+// A pattern, then the tokens left after it as plain children.
+bool pat_no_alt_then_rest(ParseStream& s) {
+  ParseStream::Marker out = s.start();
+  if (!parse_pat_no_top_alt(s)) return false;
+  s.take(s.remaining());
+  s.finish(out, NodeKind::StmtExpr);
+  return true;
 }
 
 TEST(ParsePat, EveryForm) {
@@ -53,9 +51,10 @@ TEST(ParsePat, EveryForm) {
       {.input = "&mut &&x", .expected = "(PatReference & mut (PatReference & (PatReference & (PatIdent x))))"},
       {.input = "m!(x)", .expected = "(PatMacro (Macro (Path (PathSegment m)) ! (x)))"},
       {.input = "box x", .expected = "(PatVerbatim box x)"},
+      {.input = "box Some((a, b))", .expected = "(PatVerbatim box Some ((a , b)))"},
       {.input = "const { 1 }", .expected = "(PatConst const (Block { (StmtExpr (ExprLit 1)) }))"},
   };
-  for (const Case& c : cases) grammar_test::expect_parses(pat, c, dump);
+  for (const Case& c : cases) grammar_test::expect_parses(parse_pat, c, dump);
 }
 
 // A lone identifier binds a name, whatever it is called; only a following
@@ -72,7 +71,7 @@ TEST(ParsePat, IdentifierOrPath) {
        .expected = "(PatRange (PatPath (Path (PathSegment MIN))) . . = (PatPath (Path (PathSegment MAX))))"},
       {.input = "self", .expected = "(PatIdent self)"},
   };
-  for (const Case& c : cases) grammar_test::expect_parses(pat, c, dump);
+  for (const Case& c : cases) grammar_test::expect_parses(parse_pat, c, dump);
 }
 
 TEST(ParsePat, Ranges) {
@@ -90,7 +89,7 @@ TEST(ParsePat, Ranges) {
       {.input = "(1..=2 | 5..)",
        .expected = "(PatParen ( (PatOr (PatRange (ExprLit 1) . . = (ExprLit 2)) | (PatRange (ExprLit 5) . .)) ))"},
   };
-  for (const Case& c : cases) grammar_test::expect_parses(pat, c, dump);
+  for (const Case& c : cases) grammar_test::expect_parses(parse_pat, c, dump);
 }
 
 TEST(ParsePat, Alternatives) {
@@ -101,7 +100,7 @@ TEST(ParsePat, Alternatives) {
       {.input = "Some(A | B)",
        .expected = "(PatTupleStruct (Path (PathSegment Some)) (PatTuple ( (PatOr (PatIdent A) | (PatIdent B)) )))"},
   };
-  for (const Case& c : cases) grammar_test::expect_parses(pat, c, dump);
+  for (const Case& c : cases) grammar_test::expect_parses(parse_pat, c, dump);
   // Closure and function parameters take no top-level `|`: the closing bar
   // of `|x| x` must stay for the closure.
   const Case no_alt[] = {
@@ -109,6 +108,24 @@ TEST(ParsePat, Alternatives) {
       {.input = "(a | b)| 1", .expected = "(StmtExpr (PatParen ( (PatOr (PatIdent a) | (PatIdent b)) )) | 1)"},
   };
   for (const Case& c : no_alt) grammar_test::expect_parses(pat_no_alt_then_rest, c, dump);
+}
+
+// The optional type of `let` and of closure parameters.
+TEST(ParsePat, OptionalType) {
+  auto typed = [](ParseStream& s) {
+    ParseStream::Marker pat = s.start();
+    return parse_pat_no_top_alt(s) && parse_optional_pat_type(s, pat);
+  };
+  const Case cases[] = {
+      {.input = "x", .expected = "(PatIdent x)"},
+      {.input = "x: u8", .expected = "(PatType (PatIdent x) : (TypePath (Path (PathSegment u8))))"},
+      {.input = "(a, _): (u8, T)",
+       .expected = "(PatType (PatTuple ( (PatIdent a) , (PatWild _) )) : (TypeTuple ( (TypePath (Path (PathSegment "
+                   "u8))) , (TypePath (Path (PathSegment T))) )))"},
+  };
+  for (const Case& c : cases) grammar_test::expect_parses(typed, c, dump);
+  grammar_test::expect_error(typed, {.input = "x:", .message = "unexpected end of input, expected type", .column = 0},
+                             dump);
 }
 
 TEST(ParsePat, Errors) {
@@ -128,31 +145,37 @@ TEST(ParsePat, Errors) {
       {.input = "(a b)", .message = "expected `,`", .column = 4},
       {.input = "<T>", .message = "unexpected end of input, expected `::`", .column = 0},
   };
-  for (const ErrorCase& c : cases) grammar_test::expect_error(pat, c, dump);
+  for (const ErrorCase& c : cases) grammar_test::expect_error(parse_pat, c, dump);
 }
 
 TEST(ParsePat, InvisibleGroupsFromMacroFragments) {
   // `$p:pat` stays whole; `$lo:expr..=$hi:expr` is a range of expressions.
-  auto group = [](const char* name, uint32_t span) {
-    TokenStream inner;
-    inner.push_back(TokenTree::ident(name, Span::input(span)));
-    return TokenTree::group(Delimiter::None, inner, Span::input(span + 1));
+  auto group = [](TokenBuffer& tokens, const char* name, uint32_t span) {
+    TokenId g = tokens.open_group(Delimiter::None, Span::input(span + 1));
+    tokens.add_ident(name, Span::input(span));
+    tokens.close_group(g);
   };
-  TokenStream alone = {group("p", 0)};
-  TokenStream range = {group("lo", 0)};
-  append_punct(range, "..=", Span::input(2));
-  range.push_back(group("hi", 3));
-  const std::pair<const TokenStream*, const char*> cases[] = {
+  TokenBuffer alone;
+  group(alone, "p", 0);
+  TokenBuffer range;
+  group(range, "lo", 0);
+  range.add_op("..=", Span::input(2));
+  group(range, "hi", 3);
+  const std::pair<TokenBuffer*, const char*> cases[] = {
       {&alone, "(PatVerbatim p)"},
       {&range, "(PatRange (ExprGroup « (ExprPath (Path (PathSegment lo))) ») . . = (ExprGroup « (ExprPath (Path "
                "(PathSegment hi))) »))"},
   };
   for (const auto& [tokens, expected] : cases) {
     SCOPED_TRACE(expected);
-    Result<Node> node = parse_all(*tokens, Span::call_site(), pat);
-    ASSERT_TRUE(node.ok()) << node.error().message;
-    EXPECT_EQ(dump(*node), expected);
-    EXPECT_TRUE(same_tokens(print(*node), *tokens));
+    TokenRange whole{0, static_cast<uint32_t>(tokens->size())};
+    Tree tree(*tokens);
+    ParseStream input(tree, whole);
+    ASSERT_TRUE(parse_all(input, parse_pat)) << input.last_error().message;
+    ASSERT_EQ(input.result().size(), 1u);
+    Element root = input.result()[0];
+    EXPECT_EQ(dump(tree, root), expected);
+    EXPECT_TRUE(same_tokens(*tokens, print(tree, root), *tokens, whole));
   }
 }
 
@@ -160,10 +183,9 @@ TEST(ParsePat, DeepNestingIsAnErrorValue) {
   for (const std::string& text : {std::string(10000, '&') + "x", std::string(10000, '(') + std::string(10000, ')'),
                                   std::string(10000, '[') + std::string(10000, ']')}) {
     SCOPED_TRACE(text.substr(0, 10));
-    LexedSource lexed = lex(text);
-    Result<Node> node = parse_all(lexed.tokens, Span::call_site(), pat);
-    ASSERT_FALSE(node.ok());
-    EXPECT_EQ(node.error().message, "nesting is too deep");
+    grammar_test::Parsed parsed(text);
+    ASSERT_FALSE(parsed.run(parse_pat));
+    EXPECT_EQ(parsed.error.message, "nesting is too deep");
   }
 }
 

@@ -6,13 +6,14 @@ namespace {
 using grammar_test::Case;
 using grammar_test::ErrorCase;
 
-// Leaves what follows the path as plain leaves, to show where it stopped.
+// Leaves what follows the path as plain children, to show where it stopped.
 template <PathStyle style>
-Result<Node> path_then_rest(ParseStream& s) {
-  Node out(NodeKind::ExprPath);
-  PINFUT_CHECK(parse_qpath(s, style, out));
-  while (!s.is_empty()) out.push(s.take());
-  return out;
+bool path_then_rest(ParseStream& s) {
+  ParseStream::Marker out = s.start();
+  if (!parse_qpath(s, style)) return false;
+  s.take(s.remaining());
+  s.finish(out, NodeKind::ExprPath);
+  return true;
 }
 
 TEST(ParsePath, ExpressionStyleTakesArgumentsOnlyAfterTurbofish) {

@@ -132,7 +132,11 @@ class ParseStream {
     Tree::Mark tree;
   };
   Checkpoint checkpoint() const;
-  // Back to `checkpoint`: the cursor, what was built and the error.
+  // Back to `checkpoint`: the cursor and what was built, the nodes made
+  // since dropped from the tree. An error recorded since stays recorded (it
+  // is read only after a failure, which records its own). What was built
+  // before the checkpoint must still be on the stack: no `finish`,
+  // `pop_built` or `unwrap_last` since may have reached below it.
   void rewind(const Checkpoint& checkpoint);
   // Moves the cursor to where a later checkpoint stands, keeping what was
   // built since (the fork's `advance_to`).

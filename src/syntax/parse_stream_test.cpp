@@ -2,111 +2,183 @@
 
 #include <gtest/gtest.h>
 
-#include "syntax/visit_mut.h"
+#include <initializer_list>
+#include <string>
+
+#include "syntax/dump.h"
+#include "syntax/visit.h"
 
 namespace pinfut {
 namespace {
 
-TokenStream idents(std::initializer_list<const char*> names) {
-  TokenStream out;
+// Identifiers at spans input(0), input(1), ...
+void add_idents(TokenBuffer& tokens, std::initializer_list<const char*> names) {
   uint32_t i = 0;
-  for (const char* n : names) out.push_back(TokenTree::ident(n, Span::input(i++)));
-  return out;
+  for (const char* n : names) tokens.add_ident(n, Span::input(i++));
 }
 
+TokenRange whole(const TokenBuffer& tokens) { return {0, static_cast<uint32_t>(tokens.size())}; }
+
 TEST(Lookahead, ListsWhatWasAskedInOrder) {
-  TokenStream tokens = idents({"fn", "f"});
-  ParseStream input(tokens);
+  TokenBuffer tokens;
+  add_idents(tokens, {"fn", "f"});
+  Tree tree(tokens);
+  ParseStream input(tree, whole(tokens));
   Lookahead lookahead(input);
-  EXPECT_FALSE(lookahead.peek_ident("unsafe"));
-  EXPECT_FALSE(lookahead.peek_ident("pub"));
+  EXPECT_FALSE(lookahead.peek_keyword(Keyword::Unsafe));
+  EXPECT_FALSE(lookahead.peek_keyword(Keyword::Pub));
   EXPECT_FALSE(lookahead.peek_punct('#'));
-  Error e = lookahead.error();
-  EXPECT_EQ(e.message, "expected one of: `unsafe`, `pub`, `#`");
-  EXPECT_EQ(e.start, Span::input(0));
+  EXPECT_FALSE(lookahead.error(input));
+  EXPECT_EQ(input.last_error().message, "expected one of: `unsafe`, `pub`, `#`");
+  EXPECT_EQ(input.last_error().start, Span::input(0));
 }
 
 TEST(Lookahead, AtEndOfInputPointsAtEndSpan) {
-  TokenStream tokens;
-  ParseStream input(tokens, Span::call_site());
+  TokenBuffer tokens;
+  Tree tree(tokens);
+  ParseStream input(tree, whole(tokens), Span::call_site());
   Lookahead lookahead(input);
-  EXPECT_FALSE(lookahead.peek_ident("trait"));
-  EXPECT_FALSE(lookahead.peek_ident("impl"));
-  Error e = lookahead.error();
-  EXPECT_EQ(e.message, "unexpected end of input, expected one of: `trait`, `impl`");
-  EXPECT_EQ(e.start, Span::call_site());
+  EXPECT_FALSE(lookahead.peek_keyword(Keyword::Trait));
+  EXPECT_FALSE(lookahead.peek_keyword(Keyword::Impl));
+  EXPECT_FALSE(lookahead.error(input));
+  EXPECT_EQ(input.last_error().message, "unexpected end of input, expected one of: `trait`, `impl`");
+  EXPECT_EQ(input.last_error().start, Span::call_site());
 }
 
-TEST(ParseStream, ForkLeavesOriginalUnmoved) {
-  TokenStream tokens = idents({"unsafe", "trait"});
-  ParseStream input(tokens);
-  ParseStream fork = input.fork();
-  fork.advance();
-  EXPECT_TRUE(input.peek_ident("unsafe"));
-  EXPECT_TRUE(fork.peek_ident("trait"));
-  input.advance_to(fork);
-  EXPECT_TRUE(input.peek_ident("trait"));
+TEST(ParseStream, RewindLeavesNothingOfTheFork) {
+  TokenBuffer tokens;
+  add_idents(tokens, {"unsafe", "trait"});
+  Tree tree(tokens);
+  ParseStream input(tree, whole(tokens));
+  ParseStream::Checkpoint before = input.checkpoint();
+  ParseStream::Marker path = input.start();
+  input.take();
+  input.finish(path, NodeKind::Path);
+  ParseStream::Checkpoint after = input.checkpoint();
+  input.rewind(before);
+  EXPECT_TRUE(input.peek_keyword(Keyword::Unsafe));
+  EXPECT_TRUE(input.result().empty());
+  EXPECT_EQ(tree.node_count(), 0u);
+  input.advance_to(after);
+  EXPECT_TRUE(input.peek_keyword(Keyword::Trait));
 }
 
 TEST(ParseStream, OperatorsNeedJointSpacing) {
-  TokenStream tokens;
-  append_punct(tokens, "::", Span());
-  tokens.push_back(TokenTree::punct_char(':', Spacing::Alone, Span()));
-  tokens.push_back(TokenTree::punct_char(':', Spacing::Alone, Span()));
-  ParseStream input(tokens);
-  EXPECT_TRUE(input.peek_op("::"));
-  EXPECT_FALSE(input.peek_op("::", 2));
-  EXPECT_TRUE(input.peek_op(":", 2));
+  TokenBuffer tokens;
+  tokens.add_op("::", Span());
+  tokens.add_punct(':', Spacing::Alone, Span());
+  tokens.add_punct(':', Spacing::Alone, Span());
+  Tree tree(tokens);
+  ParseStream input(tree, whole(tokens));
+  EXPECT_TRUE(input.peek_op(Operator::PathSep));
+  EXPECT_FALSE(input.peek_op(Operator::PathSep, 2));
+  EXPECT_TRUE(input.peek_punct(':', 2));
+}
+
+// A marker finished again wraps what it made; `finish_raw` flattens nodes
+// into their tokens, a delimited node into its group token as it came.
+TEST(ParseStream, BuildsBottomUp) {
+  TokenBuffer tokens;
+  add_idents(tokens, {"a", "b"});
+  TokenId group = tokens.open_group(Delimiter::Parenthesis, Span::input(3));
+  tokens.add_ident("c", Span::input(2));
+  tokens.close_group(group);
+  Tree tree(tokens);
+  ParseStream input(tree, whole(tokens));
+  ParseStream::Marker outer = input.start();
+  input.take();
+  input.finish(outer, NodeKind::Path);
+  input.take();
+  input.finish(outer, NodeKind::Path);
+  ParseStream::Group content = input.enter_group();
+  input.take();
+  input.finish_group(content, NodeKind::TypeTuple);
+  EXPECT_TRUE(input.is_empty());
+  ASSERT_EQ(input.result().size(), 2u);
+  EXPECT_EQ(dump(tree, input.result()[0]), "(Path (Path a) b)");
+  EXPECT_EQ(dump(tree, input.result()[1]), "(TypeTuple ( c ))");
+  input.finish_raw(outer, NodeKind::TypeVerbatim);
+  EXPECT_EQ(dump(tree, input.last_built()), "(TypeVerbatim a b (c))");
+  input.unwrap_last();
+  ASSERT_EQ(input.result().size(), 3u);
+  EXPECT_EQ(input.last_built(), Element(group));
+}
+
+// Inside a group, the end of input is the group's end: errors there point
+// at its span.
+TEST(ParseStream, GroupsEndAtTheirCloseDelimiter) {
+  TokenBuffer tokens;
+  TokenId group = tokens.open_group(Delimiter::Bracket, Span::input(1));
+  tokens.add_ident("x", Span::input(0));
+  tokens.close_group(group);
+  tokens.add_ident("after", Span::input(2));
+  Tree tree(tokens);
+  ParseStream input(tree, whole(tokens));
+  ParseStream::Group content = input.enter_group();
+  EXPECT_EQ(input.remaining(), 1u);
+  input.take();
+  EXPECT_FALSE(expect_punct(input, ';'));
+  EXPECT_EQ(input.last_error().message, "unexpected end of input, expected `;`");
+  EXPECT_EQ(input.last_error().start, Span::input(1));
+  input.leave_group(content);
+  EXPECT_TRUE(input.peek_ident());
+  EXPECT_EQ(input.span(), Span::input(2));
 }
 
 TEST(ParseAll, RejectsLeftoverTokens) {
-  TokenStream tokens = idents({"a", "b"});
-  auto one = [](ParseStream& s) -> Result<Node> {
-    Node n(NodeKind::Path);
-    PINFUT_CHECK(expect_ident(s, n));
-    return n;
-  };
-  auto result = parse_all(tokens, Span::call_site(), one);
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().message, "unexpected token");
-  EXPECT_EQ(result.error().start, Span::input(1));
+  TokenBuffer tokens;
+  add_idents(tokens, {"a", "b"});
+  Tree tree(tokens);
+  ParseStream input(tree, whole(tokens));
+  ASSERT_FALSE(parse_all(input, expect_ident));
+  EXPECT_EQ(input.last_error().message, "unexpected token");
+  EXPECT_EQ(input.last_error().start, Span::input(1));
 }
 
 TEST(NestingGuard, StopsAtTheLimit) {
-  TokenStream tokens = idents({"x"});
-  ParseStream input(tokens);
+  TokenBuffer tokens;
+  add_idents(tokens, {"x"});
+  Tree tree(tokens);
+  ParseStream input(tree, whole(tokens));
   struct Recurse {
-    static Result<Ok> go(ParseStream& s, uint32_t n) {
+    static bool go(ParseStream& s, uint32_t n) {
       PINFUT_NEST(s);
-      if (n == 0) return Ok{};
+      if (n == 0) return true;
       return go(s, n - 1);
     }
   };
-  EXPECT_TRUE(Recurse::go(input, kMaxParseDepth - 1).ok());
-  auto deep = Recurse::go(input, kMaxParseDepth + 5);
-  ASSERT_FALSE(deep.ok());
-  EXPECT_EQ(deep.error().message, "nesting is too deep");
+  EXPECT_TRUE(Recurse::go(input, kMaxParseDepth - 1));
+  ASSERT_FALSE(Recurse::go(input, kMaxParseDepth + 5));
+  EXPECT_EQ(input.last_error().message, "nesting is too deep");
   EXPECT_EQ(input.depth(), 0u);
 }
 
-struct IdentCollector : VisitMut<IdentCollector> {
-  std::string seen;
-  void visit_ident(TokenTree& t) { seen += t.text + " "; }
+class IdentCollector : public Visitor<IdentCollector> {
+ public:
+  explicit IdentCollector(Tree& tree) : Visitor(tree) {}
+
+  Walk visit_ident(NodeId, size_t, TokenId token) {
+    seen += tree().tokens().text(token);
+    seen += ' ';
+    return Walk::Children;
+  }
   // Stops the descent into types.
-  void visit_type(Node&) { seen += "<type> "; }
+  Walk visit_type(NodeId) {
+    seen += "<type> ";
+    return Walk::Skip;
+  }
+
+  std::string seen;
 };
 
-TEST(VisitMut, WalksChildrenInOrderAndStopsWhereHooksDoNotWalk) {
-  Node path(NodeKind::Path);
-  path.push(TokenTree::ident("a", Span()));
-  Node type(NodeKind::TypePath);
-  type.push(TokenTree::ident("hidden", Span()));
-  Node root(NodeKind::FnArg);
-  root.push(std::move(path));
-  root.push(std::move(type));
-  root.push(TokenTree::ident("b", Span()));
-  IdentCollector v;
-  v.visit(root);
+TEST(Visitor, WalksChildrenInOrderAndStopsWhereHooksDoNotWalk) {
+  TokenBuffer tokens;
+  Tree tree(tokens);
+  NodeId path = tree.add(NodeKind::Path, {tree.add_ident("a", Span())});
+  NodeId type = tree.add(NodeKind::TypePath, {tree.add_ident("hidden", Span())});
+  NodeId root = tree.add(NodeKind::FnArg, {path, type, tree.add_ident("b", Span())});
+  IdentCollector v(tree);
+  v.walk(root);
   EXPECT_EQ(v.seen, "a <type> b ");
 }
 

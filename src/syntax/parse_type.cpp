@@ -5,209 +5,200 @@
 namespace pinfut {
 namespace {
 
-// A trait object without `dyn` (older editions): `Box<Trait + Send>`. Wraps
-// `first` as the first bound and reads the rest.
-Result<Node> type_bare_trait_object(ParseStream& input, Node first) {
-  Node bounds(NodeKind::Bounds);
-  bounds.push(std::move(first));
-  PINFUT_CHECK(type_internal::parse_more_bounds(input, bounds));
-  Node object(NodeKind::TypeTraitObject);
-  object.push(std::move(bounds));
-  return object;
+// A trait object without `dyn` (older editions): `Box<Trait + Send>`. The
+// first bound is built at `object`; reads the rest (with `allow_plus`) and
+// wraps them.
+bool type_bare_trait_object(ParseStream& input, ParseStream::Marker object, bool allow_plus) {
+  if (allow_plus && !type_internal::parse_more_bounds(input)) return false;
+  input.finish(object, NodeKind::Bounds);
+  input.finish(object, NodeKind::TypeTraitObject);
+  return true;
+}
+
+// A TypePath without a QSelf: what may also be read as a trait bound.
+bool type_is_plain_path(const Tree& tree, Element type) {
+  return tree.is(type, NodeKind::TypePath) && tree.child_count(type.node()) == 1;
+}
+
+// After the one type of `( Type )`, with the cursor inside the group.
+// `(Trait) + Send` is a bare trait object with a parenthesised first bound,
+// which shows only after the group: the cursor leaves it first, and
+// `finish_group` (whose own leaving is then a no-op) builds the node.
+bool type_paren(ParseStream& input, const ParseStream::Group& group, bool allow_plus) {
+  input.leave_group(group);
+  if (!allow_plus || !input.peek_punct('+') || !type_is_plain_path(input.tree(), input.last_built())) {
+    input.finish_group(group, NodeKind::TypeParen);
+    return true;
+  }
+  input.unwrap_last();
+  input.finish_group(group, NodeKind::TraitBound);
+  return type_bare_trait_object(input, group.marker, true);
 }
 
 // TypeParen := `(` Type `)`
 // TypeTuple := `(` (Type `,` (Type (`,` Type)* `,`?)?)? `)`
-// `(Trait) + Send` is a bare trait object with a parenthesised first bound.
-Result<Node> type_paren_or_tuple(ParseStream& input, bool allow_plus) {
-  const TokenTree& group = input.advance();
-  ParseStream content = input.enter_group(group);
-  Node tuple = Node::group(NodeKind::TypeTuple, Delimiter::Parenthesis, group.span);
-  if (content.is_empty()) return tuple;
-  PINFUT_TRY(Node first, parse_type(content));
-  if (content.is_empty()) {
-    if (allow_plus && input.peek_punct('+') && first.is(NodeKind::TypePath) && first.children.size() == 1) {
-      Node bound = Node::group(NodeKind::TraitBound, Delimiter::Parenthesis, group.span);
-      bound.push(std::move(first.children[0]));
-      return type_bare_trait_object(input, std::move(bound));
-    }
-    Node paren = Node::group(NodeKind::TypeParen, Delimiter::Parenthesis, group.span);
-    paren.push(std::move(first));
-    return paren;
+bool type_paren_or_tuple(ParseStream& input, bool allow_plus) {
+  ParseStream::Group group = input.enter_group();
+  if (!input.is_empty()) {
+    if (!parse_type(input)) return false;
+    if (input.is_empty()) return type_paren(input, group, allow_plus);
   }
-  tuple.push(std::move(first));
-  while (!content.is_empty()) {
-    PINFUT_CHECK(expect_punct(content, ',', tuple));
-    if (content.is_empty()) break;
-    PINFUT_TRY(Node element, parse_type(content));
-    tuple.push(std::move(element));
+  while (!input.is_empty()) {
+    if (!expect_punct(input, ',')) return false;
+    if (input.is_empty()) break;
+    if (!parse_type(input)) return false;
   }
-  return tuple;
+  input.finish_group(group, NodeKind::TypeTuple);
+  return true;
 }
 
 // TypeSlice := `[` Type `]`      TypeArray := `[` Type `;` Expr `]`
-Result<Node> type_slice_or_array(ParseStream& input) {
-  const TokenTree& group = input.advance();
-  ParseStream content = input.enter_group(group);
-  PINFUT_TRY(Node element, parse_type(content));
-  if (content.is_empty()) {
-    Node slice = Node::group(NodeKind::TypeSlice, Delimiter::Bracket, group.span);
-    slice.push(std::move(element));
-    return slice;
+bool type_slice_or_array(ParseStream& input) {
+  ParseStream::Group group = input.enter_group();
+  if (!parse_type(input)) return false;
+  if (input.is_empty()) {
+    input.finish_group(group, NodeKind::TypeSlice);
+    return true;
   }
-  Node array = Node::group(NodeKind::TypeArray, Delimiter::Bracket, group.span);
-  array.push(std::move(element));
-  PINFUT_CHECK(expect_punct(content, ';', array));
-  PINFUT_TRY(Node length, parse_expr(content));
-  array.push(std::move(length));
-  if (!content.is_empty()) return content.error("unexpected token");
-  return array;
+  if (!expect_punct(input, ';')) return false;
+  if (!parse_expr(input)) return false;
+  if (!input.is_empty()) return input.error("unexpected token");
+  input.finish_group(group, NodeKind::TypeArray);
+  return true;
 }
 
 // TypeGroup := «Type»   (an invisible group, as around a `$t:ty` fragment)
-Result<Node> type_invisible_group(ParseStream& input) {
-  const TokenTree& group = input.advance();
-  ParseStream content = input.enter_group(group);
-  Node wrapper = Node::group(NodeKind::TypeGroup, Delimiter::None, group.span);
-  PINFUT_TRY(Node inner, parse_type(content));
-  wrapper.push(std::move(inner));
-  if (!content.is_empty()) return content.error("unexpected token");
-  return wrapper;
+bool type_invisible_group(ParseStream& input) {
+  ParseStream::Group group = input.enter_group();
+  if (!parse_type(input)) return false;
+  if (!input.is_empty()) return input.error("unexpected token");
+  input.finish_group(group, NodeKind::TypeGroup);
+  return true;
 }
 
 // TypeReference := `&` Lifetime? `mut`? Type
 // `&&T` arrives as two `&` tokens and so reads as two nested references.
-Result<Node> type_reference(ParseStream& input) {
-  Node reference(NodeKind::TypeReference);
-  reference.push(input.take());
-  if (input.peek_lifetime()) {
-    PINFUT_TRY(Node lifetime, parse_lifetime(input));
-    reference.push(std::move(lifetime));
-  }
-  eat_keyword(input, "mut", reference);
-  PINFUT_TRY(Node element, parse_type(input, false));
-  reference.push(std::move(element));
-  return reference;
+bool type_reference(ParseStream& input) {
+  ParseStream::Marker reference = input.start();
+  input.take();
+  if (input.peek_lifetime() && !parse_lifetime(input)) return false;
+  eat_keyword(input, Keyword::Mut);
+  if (!parse_type(input, false)) return false;
+  input.finish(reference, NodeKind::TypeReference);
+  return true;
 }
 
 // TypePtr := `*` (`const` | `mut`) Type
-Result<Node> type_ptr(ParseStream& input) {
-  Node ptr(NodeKind::TypePtr);
-  ptr.push(input.take());
+bool type_ptr(ParseStream& input) {
+  ParseStream::Marker ptr = input.start();
+  input.take();
   Lookahead lookahead(input);
-  if (!lookahead.peek_ident("const") && !lookahead.peek_ident("mut")) return lookahead.error();
-  ptr.push(input.take());
-  PINFUT_TRY(Node element, parse_type(input, false));
-  ptr.push(std::move(element));
-  return ptr;
+  if (!lookahead.peek_keyword(Keyword::Const) && !lookahead.peek_keyword(Keyword::Mut)) {
+    return lookahead.error(input);
+  }
+  input.take();
+  if (!parse_type(input, false)) return false;
+  input.finish(ptr, NodeKind::TypePtr);
+  return true;
 }
 
 // BareFnArg := OuterAttribute* ((IDENT | `_`) `:`)? (Type | `...`)
-Result<Node> type_bare_fn_arg(ParseStream& input) {
-  Node arg(NodeKind::BareFnArg);
-  PINFUT_CHECK(parse_outer_attributes(input, arg));
-  if (input.peek_any_ident() && input.peek_punct(':', 1) && !input.peek_op("::", 1)) input.take_into(arg, 2);
-  if (eat_op(input, "...", arg)) return arg;
-  PINFUT_TRY(Node ty, parse_type(input));
-  arg.push(std::move(ty));
-  return arg;
+bool type_bare_fn_arg(ParseStream& input) {
+  ParseStream::Marker arg = input.start();
+  if (!parse_outer_attributes(input)) return false;
+  if (input.peek_ident() && input.peek_punct(':', 1) && !input.peek_op(Operator::PathSep, 1)) input.take(2);
+  if (!eat_op(input, Operator::DotDotDot) && !parse_type(input)) return false;
+  input.finish(arg, NodeKind::BareFnArg);
+  return true;
 }
 
 // BareFnArgs := `(` (BareFnArg (`,` BareFnArg)* `,`?)? `)`
-Result<Node> type_bare_fn_args(ParseStream& input) {
+bool type_bare_fn_args(ParseStream& input) {
   if (!input.peek_group(Delimiter::Parenthesis)) return input.error("expected `(`");
-  const TokenTree& group = input.advance();
-  ParseStream content = input.enter_group(group);
-  Node args = Node::group(NodeKind::BareFnArgs, Delimiter::Parenthesis, group.span);
-  while (!content.is_empty()) {
-    PINFUT_TRY(Node arg, type_bare_fn_arg(content));
-    args.push(std::move(arg));
-    if (content.is_empty()) break;
-    PINFUT_CHECK(expect_punct(content, ',', args));
+  ParseStream::Group group = input.enter_group();
+  while (!input.is_empty()) {
+    if (!type_bare_fn_arg(input)) return false;
+    if (input.is_empty()) break;
+    if (!expect_punct(input, ',')) return false;
   }
-  return args;
+  input.finish_group(group, NodeKind::BareFnArgs);
+  return true;
 }
 
 // TypeBareFn := BoundLifetimes? `unsafe`? Abi? `fn` BareFnArgs ReturnType
 // Abi := `extern` STRING?
-// The return type takes no `+`: `fn() -> u8 + Send` is no type.
-Result<Ok> type_bare_fn_into(ParseStream& input, Node& bare_fn) {
-  eat_keyword(input, "unsafe", bare_fn);
-  if (input.peek_ident("extern")) {
-    Node abi(NodeKind::Abi);
-    abi.push(input.take());
-    if (input.peek_literal()) abi.push(input.take());
-    bare_fn.push(std::move(abi));
+// The binder, when there is one, is built at `bare_fn`. The return type
+// takes no `+`: `fn() -> u8 + Send` is no type.
+bool type_bare_fn(ParseStream& input, ParseStream::Marker bare_fn) {
+  eat_keyword(input, Keyword::Unsafe);
+  if (input.peek_keyword(Keyword::Extern)) {
+    ParseStream::Marker abi = input.start();
+    input.take();
+    if (input.peek_literal()) input.take();
+    input.finish(abi, NodeKind::Abi);
   }
-  PINFUT_CHECK(expect_keyword(input, "fn", bare_fn));
-  PINFUT_TRY(Node args, type_bare_fn_args(input));
-  bare_fn.push(std::move(args));
-  PINFUT_TRY(Node ret, parse_return_type(input, false));
-  bare_fn.push(std::move(ret));
-  return Ok{};
+  if (!expect_keyword(input, Keyword::Fn)) return false;
+  if (!type_bare_fn_args(input)) return false;
+  if (!parse_return_type(input, false)) return false;
+  input.finish(bare_fn, NodeKind::TypeBareFn);
+  return true;
+}
+
+bool type_peek_bare_fn(const ParseStream& input) {
+  return input.peek_keyword(Keyword::Fn) || input.peek_keyword(Keyword::Unsafe) ||
+         input.peek_keyword(Keyword::Extern);
 }
 
 // `for<'a>` begins either a function pointer, `for<'a> fn(&'a u8)`, or a
 // bare trait object, `for<'a> Fn(&'a u8)`.
-Result<Node> type_higher_ranked(ParseStream& input, bool allow_plus) {
-  PINFUT_TRY(Node binder, parse_bound_lifetimes(input));
-  if (input.peek_ident("fn") || input.peek_ident("unsafe") || input.peek_ident("extern")) {
-    Node bare_fn(NodeKind::TypeBareFn);
-    bare_fn.push(std::move(binder));
-    PINFUT_CHECK(type_bare_fn_into(input, bare_fn));
-    return bare_fn;
-  }
-  Node bound(NodeKind::TraitBound);
-  bound.push(std::move(binder));
-  PINFUT_CHECK(type_internal::parse_trait_bound_into(input, bound));
-  if (!allow_plus) {
-    Node bounds(NodeKind::Bounds);
-    bounds.push(std::move(bound));
-    Node object(NodeKind::TypeTraitObject);
-    object.push(std::move(bounds));
-    return object;
-  }
-  return type_bare_trait_object(input, std::move(bound));
+bool type_higher_ranked(ParseStream& input, bool allow_plus) {
+  ParseStream::Marker ty = input.start();
+  if (!parse_bound_lifetimes(input)) return false;
+  if (type_peek_bare_fn(input)) return type_bare_fn(input, ty);
+  if (!type_internal::parse_trait_bound_into(input, ty)) return false;
+  input.finish(ty, NodeKind::TraitBound);
+  return type_bare_trait_object(input, ty, allow_plus);
 }
 
 // TypeImplTrait := `impl` Bounds      TypeTraitObject := `dyn` Bounds
-Result<Node> type_with_bounds(ParseStream& input, NodeKind kind, bool allow_plus) {
-  Node ty(kind);
-  ty.push(input.take());
-  PINFUT_TRY(Node bounds, parse_bounds(input, allow_plus));
-  ty.push(std::move(bounds));
-  return ty;
+bool type_with_bounds(ParseStream& input, NodeKind kind, bool allow_plus) {
+  ParseStream::Marker ty = input.start();
+  input.take();
+  if (!parse_bounds(input, allow_plus)) return false;
+  input.finish(ty, kind);
+  return true;
 }
 
 // TypePath := QSelf? Path      TypeMacro := Path `!` DelimGroup
 // A path followed by `+` (where allowed) is a bare trait object.
-Result<Node> type_path(ParseStream& input, bool allow_plus) {
-  Node ty(NodeKind::TypePath);
-  PINFUT_CHECK(parse_qpath(input, PathStyle::Type, ty));
-  if (ty.children.size() != 1) return ty;
-  // `x as u8 != y`: a `!` joint to `=` is the comparison after a cast.
-  if (input.peek_punct('!') && !input.peek_op("!=")) {
-    PINFUT_TRY(Node mac, parse_macro_after_path(input, std::move(ty.children[0])));
-    Node type_macro(NodeKind::TypeMacro);
-    type_macro.push(std::move(mac));
-    return type_macro;
+bool type_path(ParseStream& input, bool allow_plus) {
+  ParseStream::Marker ty = input.start();
+  if (!parse_qpath(input, PathStyle::Type)) return false;
+  if (input.built_since(ty) == 1) {
+    // `x as u8 != y`: a `!` joint to `=` is the comparison after a cast.
+    if (input.peek_punct('!') && !input.peek_op(Operator::Ne)) {
+      if (!parse_macro_after_path(input, ty)) return false;
+      input.finish(ty, NodeKind::TypeMacro);
+      return true;
+    }
+    if (allow_plus && input.peek_punct('+')) {
+      input.finish(ty, NodeKind::TraitBound);
+      return type_bare_trait_object(input, ty, true);
+    }
   }
-  if (allow_plus && input.peek_punct('+')) {
-    Node bound(NodeKind::TraitBound);
-    bound.push(std::move(ty.children[0]));
-    return type_bare_trait_object(input, std::move(bound));
-  }
-  return ty;
+  input.finish(ty, NodeKind::TypePath);
+  return true;
 }
 
 // A single-token type: TypeNever `!` or TypeInfer `_`.
-Node type_single(ParseStream& input, NodeKind kind) {
-  Node ty(kind);
-  ty.push(input.take());
-  return ty;
+bool type_single(ParseStream& input, NodeKind kind) {
+  ParseStream::Marker ty = input.start();
+  input.take();
+  input.finish(ty, kind);
+  return true;
 }
 
-Result<Node> type_starting_with_punct(ParseStream& input, bool allow_plus) {
+bool type_starting_with_punct(ParseStream& input, bool allow_plus) {
   switch (input.peek()->punct) {
     case '&':
       return type_reference(input);
@@ -225,20 +216,14 @@ Result<Node> type_starting_with_punct(ParseStream& input, bool allow_plus) {
   return input.error("expected type");
 }
 
-Result<Node> type_starting_with_ident(ParseStream& input, bool allow_plus) {
-  if (input.peek_ident("_")) return type_single(input, NodeKind::TypeInfer);
-  if (input.peek_ident("impl")) return type_with_bounds(input, NodeKind::TypeImplTrait, allow_plus);
+bool type_starting_with_ident(ParseStream& input, bool allow_plus) {
+  if (input.peek_keyword(Keyword::Underscore)) return type_single(input, NodeKind::TypeInfer);
+  if (input.peek_keyword(Keyword::Impl)) return type_with_bounds(input, NodeKind::TypeImplTrait, allow_plus);
   // `dyn` is a keyword from the 2018 edition on, so `dyn ::core::any::Any`
   // is a trait object (and `dyn` could start no path anyway).
-  if (input.peek_ident("dyn")) {
-    return type_with_bounds(input, NodeKind::TypeTraitObject, allow_plus);
-  }
-  if (input.peek_ident("for") && input.peek_punct('<', 1)) return type_higher_ranked(input, allow_plus);
-  if (input.peek_ident("fn") || input.peek_ident("unsafe") || input.peek_ident("extern")) {
-    Node bare_fn(NodeKind::TypeBareFn);
-    PINFUT_CHECK(type_bare_fn_into(input, bare_fn));
-    return bare_fn;
-  }
+  if (input.peek_keyword(Keyword::Dyn)) return type_with_bounds(input, NodeKind::TypeTraitObject, allow_plus);
+  if (input.peek_keyword(Keyword::For) && input.peek_punct('<', 1)) return type_higher_ranked(input, allow_plus);
+  if (type_peek_bare_fn(input)) return type_bare_fn(input, input.start());
   if (type_internal::is_path_segment_ident(input.peek())) return type_path(input, allow_plus);
   return input.error("expected type");
 }
@@ -248,9 +233,9 @@ Result<Node> type_starting_with_ident(ParseStream& input, bool allow_plus) {
 // Type := TypeParen | TypeTuple | TypeSlice | TypeArray | TypeGroup
 //       | TypeReference | TypePtr | TypeNever | TypeInfer | TypeImplTrait
 //       | TypeTraitObject | TypeBareFn | TypePath | TypeMacro
-Result<Node> parse_type(ParseStream& input, bool allow_plus) {
+bool parse_type(ParseStream& input, bool allow_plus) {
   PINFUT_NEST(input);
-  const TokenTree* t = input.peek();
+  const Token* t = input.peek();
   if (t == nullptr) return input.error("expected type");
   switch (t->kind) {
     case TokenKind::Group:
@@ -276,12 +261,11 @@ Result<Node> parse_type(ParseStream& input, bool allow_plus) {
 }
 
 // ReturnType := (`-` `>` Type)?
-Result<Node> parse_return_type(ParseStream& input, bool allow_plus) {
-  Node ret(NodeKind::ReturnType);
-  if (!eat_op(input, "->", ret)) return ret;
-  PINFUT_TRY(Node ty, parse_type(input, allow_plus));
-  ret.push(std::move(ty));
-  return ret;
+bool parse_return_type(ParseStream& input, bool allow_plus) {
+  ParseStream::Marker ret = input.start();
+  if (eat_op(input, Operator::Arrow) && !parse_type(input, allow_plus)) return false;
+  input.finish(ret, NodeKind::ReturnType);
+  return true;
 }
 
 }  // namespace pinfut

@@ -8,8 +8,17 @@ namespace {
 using grammar_test::Case;
 using grammar_test::ErrorCase;
 
-Result<Node> type_plus(ParseStream& s) { return parse_type(s); }
-Result<Node> type_no_plus(ParseStream& s) { return parse_type(s, false); }
+bool type_plus(ParseStream& s) { return parse_type(s); }
+bool type_no_plus(ParseStream& s) { return parse_type(s, false); }
+
+// The type, then the tokens left after it as plain children.
+bool type_then_rest(ParseStream& s) {
+  ParseStream::Marker out = s.start();
+  if (!parse_type(s)) return false;
+  s.take(s.remaining());
+  s.finish(out, NodeKind::StmtExpr);
+  return true;
+}
 
 TEST(ParseType, EveryForm) {
   const Case cases[] = {
@@ -152,11 +161,16 @@ TEST(ParseType, NoPlusWhereTheGrammarForbidsIt) {
       {.input = "dyn A", .expected = "(TypeTraitObject dyn (Bounds (TraitBound (Path (PathSegment A)))))"},
       {.input = "impl A", .expected = "(TypeImplTrait impl (Bounds (TraitBound (Path (PathSegment A)))))"},
       {.input = "&dyn A", .expected = "(TypeReference & (TypeTraitObject dyn (Bounds (TraitBound (Path (PathSegment A))))))"},
+      {.input = "for<'a> Tr",
+       .expected = "(TypeTraitObject (Bounds (TraitBound (BoundLifetimes for < (LifetimeParam (Lifetime ' a)) >) (Path "
+                   "(PathSegment Tr)))))"},
   };
   for (const Case& c : cases) grammar_test::expect_parses(type_no_plus, c, dump);
   const ErrorCase errors[] = {
       {.input = "dyn A + B", .message = "unexpected token", .column = 7},
       {.input = "Trait + Send", .message = "unexpected token", .column = 7},
+      {.input = "for<'a> Tr + Send", .message = "unexpected token", .column = 12},
+      {.input = "(Tr) + Send", .message = "unexpected token", .column = 6},
   };
   for (const ErrorCase& c : errors) grammar_test::expect_error(type_no_plus, c, dump);
   // `&` forbids it even where the outer type allows it.
@@ -166,13 +180,6 @@ TEST(ParseType, NoPlusWhereTheGrammarForbidsIt) {
 // A type stops where the grammar around it takes over: the `>` of `>=` or
 // `>>=` is the type's, the rest is the next token.
 TEST(ParseType, StopsInsideJoinedOperators) {
-  auto type_then_rest = [](ParseStream& s) -> Result<Node> {
-    PINFUT_TRY(Node ty, parse_type(s));
-    Node out(NodeKind::StmtExpr);
-    out.push(std::move(ty));
-    while (!s.is_empty()) out.push(s.take());
-    return out;
-  };
   const Case cases[] = {
       {.input = "Vec<u8>= x", .expected = "(StmtExpr (TypePath (Path (PathSegment Vec (AngleBracketedArgs < "
                                           "(GenericArgument (TypePath (Path (PathSegment u8)))) >)))) = x)"},
@@ -212,15 +219,19 @@ TEST(ParseType, Errors) {
 TEST(ParseType, InvisibleGroupsFromMacroFragments) {
   // `$t:ty` reaches a macro wrapped in an invisible group, which the lexer
   // cannot write; build it by hand.
-  TokenStream inner;
-  inner.push_back(TokenTree::ident("u8", Span::input(1)));
-  TokenStream tokens;
-  tokens.push_back(TokenTree::punct_char('&', Spacing::Alone, Span::input(0)));
-  tokens.push_back(TokenTree::group(Delimiter::None, inner, Span::input(2)));
-  Result<Node> node = parse_all(tokens, Span::call_site(), type_plus);
-  ASSERT_TRUE(node.ok()) << node.error().message;
-  EXPECT_EQ(dump(*node), "(TypeReference & (TypeGroup « (TypePath (Path (PathSegment u8))) »))");
-  EXPECT_TRUE(same_tokens(print(*node), tokens));
+  TokenBuffer tokens;
+  tokens.add_punct('&', Spacing::Alone, Span::input(0));
+  TokenId group = tokens.open_group(Delimiter::None, Span::input(2));
+  tokens.add_ident("u8", Span::input(1));
+  tokens.close_group(group);
+  TokenRange range{0, static_cast<uint32_t>(tokens.size())};
+  Tree tree(tokens);
+  ParseStream input(tree, range);
+  ASSERT_TRUE(parse_all(input, type_plus)) << input.last_error().message;
+  ASSERT_EQ(input.result().size(), 1u);
+  Element root = input.result()[0];
+  EXPECT_EQ(dump(tree, root), "(TypeReference & (TypeGroup « (TypePath (Path (PathSegment u8))) »))");
+  EXPECT_TRUE(same_tokens(tokens, print(tree, root), tokens, range));
 }
 
 TEST(ParseType, DeepNestingIsAnErrorValue) {
@@ -236,10 +247,9 @@ TEST(ParseType, DeepNestingIsAnErrorValue) {
   const std::string parens = std::string(depth, '(') + "u8" + std::string(depth, ')');
   for (const std::string* text : {&boxes, &refs, &parens}) {
     SCOPED_TRACE(text->substr(0, 10));
-    LexedSource lexed = lex(*text);
-    Result<Node> node = parse_all(lexed.tokens, Span::call_site(), type_plus);
-    ASSERT_FALSE(node.ok());
-    EXPECT_EQ(node.error().message, "nesting is too deep");
+    grammar_test::Parsed parsed(*text);
+    ASSERT_FALSE(parsed.run(type_plus));
+    EXPECT_EQ(parsed.error.message, "nesting is too deep");
   }
 }
 
