@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -33,36 +32,66 @@ bool shows_layout(NodeKind kind) {
       NodeKind::ModItems,   NodeKind::TraitItems, NodeKind::Signature,  NodeKind::FnParams,
       NodeKind::Receiver,   NodeKind::FnArg,      NodeKind::Variadic,   NodeKind::Abi,
   };
-  return std::find(std::begin(kItemPieces), std::end(kItemPieces), kind) != std::end(kItemPieces);
+  for (NodeKind piece : kItemPieces) {
+    if (piece == kind) return true;
+  }
+  return false;
 }
 
-void shape_into(const Node& node, std::string& out) {
-  if (node.is_token()) {
-    out += to_string(node.token);
+// The first (or last) token an element prints: a delimited node is its
+// group token. Invalid for an element that prints nothing.
+TokenId edge_token(const Tree& tree, Element e, bool last) {
+  while (e.is_node()) {
+    NodeId node = e.node();
+    if (tree.delimited(node)) return tree.group(node);
+    std::span<const Element> children = tree.children(node);
+    Element next;
+    for (size_t i = 0; i < children.size() && !next.valid(); ++i) {
+      Element child = children[last ? children.size() - 1 - i : i];
+      if (!tree.prints_nothing(child)) next = child;
+    }
+    if (!next.valid()) return {};
+    e = next;
+  }
+  return e.token();
+}
+
+// A parsed node's tokens are consecutive in the input: they are shown as
+// that range, spacing and groups as lexed.
+std::string tokens_text(const Tree& tree, Element e) {
+  TokenId first = edge_token(tree, e, false);
+  if (!first.valid()) return {};
+  TokenId last = edge_token(tree, e, true);
+  return to_string(tree.tokens(), TokenRange{first.index, tree.token(last).end});
+}
+
+void shape_into(const Tree& tree, Element e, std::string& out) {
+  if (e.is_token()) {
+    out += to_string(tree.tokens(), e.token());
     return;
   }
-  if (!shows_layout(node.kind)) {
-    out += '(';
-    out += name_of(node.kind);
-    TokenStream tokens = print(node);
-    if (!tokens.empty()) out += ' ' + to_string(tokens);
+  NodeId node = e.node();
+  out += '(';
+  out += name_of(tree.kind(node));
+  if (!shows_layout(tree.kind(node))) {
+    std::string tokens = tokens_text(tree, e);
+    if (!tokens.empty()) out += ' ' + tokens;
     out += ')';
     return;
   }
-  out += '(';
-  out += name_of(node.kind);
-  if (node.delimited) out += node.delimiter == Delimiter::Brace ? " {" : " (";
-  for (const Node& child : node.children) {
+  bool braced = tree.delimited(node) && tree.token(tree.group(node)).is_group(Delimiter::Brace);
+  if (tree.delimited(node)) out += braced ? " {" : " (";
+  for (Element child : tree.children(node)) {
     out += ' ';
-    shape_into(child, out);
+    shape_into(tree, child, out);
   }
-  if (node.delimited) out += node.delimiter == Delimiter::Brace ? " }" : " )";
+  if (tree.delimited(node)) out += braced ? " }" : " )";
   out += ')';
 }
 
-std::string shape(const Node& node) {
+std::string shape(const Tree& tree, Element root) {
   std::string out;
-  shape_into(node, out);
+  shape_into(tree, root, out);
   return out;
 }
 
@@ -205,10 +234,12 @@ TEST(ParseItem, ImplItems) {
        "(WhereClause) ;)"},
       {"m! {}", "(ImplItemMacro (Macro m ! {}))"},
       {"#[a] m!();", "(ImplItemMacro (Attribute # [a]) (Macro m ! ()) ;)"},
-      // A function without a body, and the shapes the impl layouts have no
-      // room for, are raw tokens.
+      // A function without a body ends in `;`.
       {"#[a] pub default async fn f<T>(&self, t: T) -> u8 where T: Send;",
-       "(ImplItemVerbatim # [a] pub default async fn f < T > (& self , t : T) - > u8 where T : Send ;)"},
+       "(ImplItemFn (Attribute # [a]) (Visibility pub) default (Signature async fn f (Generics < T >) (FnParams ( "
+       "(Receiver & self) , (FnArg (PatIdent t) : (TypePath T)) )) (ReturnType -> u8) (WhereClause where T : Send)) "
+       ";)"},
+      // The shapes the impl layouts have no room for are raw tokens.
       {"const N: u8;", "(ImplItemVerbatim const N : u8 ;)"},
       {"type A: Clone = u8;", "(ImplItemVerbatim type A : Clone = u8 ;)"},
       {"type A;", "(ImplItemVerbatim type A ;)"},
@@ -283,6 +314,7 @@ TEST(ParseItem, ErrorsPointAtTheOffendingToken) {
       {parse_item, {"m!()", "unexpected end of input, expected `;`", 0}},
       {parse_item, {"fn f(&self, x u8) {}", "expected `:`", 15}},
       {parse_impl_item, {"pub m!();", "expected impl item", 5}},
+      {parse_impl_item, {"fn f() -> u8", "unexpected end of input, expected `{`", 0}},
       {parse_trait_item, {"struct S;", "expected trait item", 1}},
   };
   for (const ErrorCase& c : cases) grammar_test::expect_error(c.parser, c.expected, shape);
@@ -292,11 +324,10 @@ TEST(ParseItem, DeepNestingIsAnErrorNotACrash) {
   std::string text;
   for (int i = 0; i < 1000; ++i) text += "mod m { ";
   text += std::string(1000, '}');
-  LexedSource lexed = lex(text);
-  EXPECT_FALSE(lexed.error);
-  Result<Node> node = grammar_test::parse_whole(parse_item, lexed.tokens);
-  ASSERT_FALSE(node.ok());
-  EXPECT_EQ(node.error().message, "nesting is too deep");
+  grammar_test::Parsed parsed(text);
+  ASSERT_FALSE(parsed.lexed.error);
+  EXPECT_FALSE(parsed.run(parse_item));
+  EXPECT_EQ(parsed.error.message, "nesting is too deep");
 }
 
 }  // namespace
