@@ -28,7 +28,7 @@ use std::process::{self, Child, Command, Output, Stdio};
 
 /// Sources that are not part of the engine: unit tests, fuzzers and
 /// benchmarks live beside the code they exercise.
-const NOT_ENGINE: [&str; 3] = ["_test.cpp", "_fuzz.cpp", "_bench.cpp"];
+const NOT_ENGINE: [&str; 4] = ["_test.cpp", "_fuzz.cpp", "_bench.cpp", "_check.cpp"];
 
 /// Directories of `src` the macro does without: the lexer turns source text
 /// into tokens for the tools and the tests, while the macro gets its tokens

@@ -1,7 +1,8 @@
 // Test fixture for the grammar: source text is lexed, parsed as a whole
 // stream by one production and compared by a rendering of its tree that the
 // test chooses (`dump`, or a shorter one that shows what the test is about);
-// every successful parse must print back the lexed tokens.
+// every successful parse must print back the lexed tokens and fit the
+// layouts declared in node_kinds.def.
 #ifndef PINFUT_SYNTAX_GRAMMAR_TEST_SUPPORT_H_
 #define PINFUT_SYNTAX_GRAMMAR_TEST_SUPPORT_H_
 
@@ -13,6 +14,7 @@
 
 #include "lexer/lexer.h"
 #include "syntax/dump.h"
+#include "syntax/layout_check.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 
@@ -68,6 +70,7 @@ inline void expect_parses(ParseFn parse, const Case& c, RenderFn render) {
   ASSERT_TRUE(parsed.run(parse)) << parsed.error.message;
   ASSERT_TRUE(parsed.root.valid()) << "the production made more than one node";
   EXPECT_EQ(render(parsed.tree, parsed.root), c.expected);
+  EXPECT_EQ(LayoutChecker().check(parsed.tree, parsed.root), "");
   TokenRange printed = print(parsed.tree, parsed.root);
   EXPECT_TRUE(same_tokens(parsed.lexed.tokens, printed, parsed.lexed.tokens, parsed.lexed.range))
       << to_string(parsed.lexed.tokens, printed);
