@@ -26,8 +26,8 @@ use std::io::Write;
 use std::path::{Path, PathBuf};
 use std::process::{self, Child, Command, Output, Stdio};
 
-/// Sources that are not part of the engine: unit tests, fuzzers and
-/// benchmarks live beside the code they exercise.
+/// Sources that are not part of the engine: unit tests, fuzzers,
+/// benchmarks and the checks they run live beside the code they exercise.
 const NOT_ENGINE: [&str; 4] = ["_test.cpp", "_fuzz.cpp", "_bench.cpp", "_check.cpp"];
 
 /// Directories of `src` the macro does without: the lexer turns source text
