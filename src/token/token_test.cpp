@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace pinfut {
 namespace {
 
@@ -29,59 +32,124 @@ TEST(Span, LocatedAtKeepsLocationAndTakesResolution) {
   EXPECT_EQ(s.resolution(), Span::Resolution::MixedSite);
 }
 
-TEST(TokenTree, RawIdentNeverEqualsPlain) {
-  EXPECT_FALSE(TokenTree::ident("gen", Span(), true).is_ident("gen"));
-  EXPECT_TRUE(TokenTree::ident("gen", Span()).is_ident("gen"));
-  EXPECT_FALSE(TokenTree::ident("gen", Span(), true).same_tokens(TokenTree::ident("gen", Span())));
+TEST(TokenBuffer, RawIdentNeverEqualsPlain) {
+  TokenBuffer tokens;
+  TokenId raw = tokens.add_ident("gen", Span(), true);
+  TokenId plain = tokens.add_ident("gen", Span());
+  EXPECT_FALSE(tokens.is_word(raw, "gen"));
+  EXPECT_TRUE(tokens.is_word(plain, "gen"));
+  EXPECT_FALSE(same_tokens(tokens, tokens.whole(raw), tokens, tokens.whole(plain)));
+  // Only a plain identifier is a keyword.
+  EXPECT_EQ(tokens[raw].keyword, Keyword::None);
+  EXPECT_TRUE(tokens[plain].is(Keyword::Gen));
+  EXPECT_EQ(to_string(tokens, raw), "r#gen");
+}
+
+// `a (b [c] d) e`, built by hand: a group's end is the position after its
+// content, and one level is walked by stepping to the ends.
+TEST(TokenBuffer, GroupsAreRangesOfTheFlatBuffer) {
+  TokenBuffer tokens;
+  TokenId a = tokens.add_ident("a", Span::input(0));
+  TokenId paren = tokens.open_group(Delimiter::Parenthesis, Span::input(1));
+  tokens.add_ident("b", Span::input(2));
+  TokenId bracket = tokens.open_group(Delimiter::Bracket, Span::input(3));
+  tokens.add_ident("c", Span::input(4));
+  tokens.close_group(bracket);
+  tokens.add_ident("d", Span::input(5));
+  tokens.close_group(paren);
+  TokenId e = tokens.add_ident("e", Span::input(6));
+  TokenRange all{0, static_cast<uint32_t>(tokens.size())};
+
+  EXPECT_EQ(tokens.next(a), paren);
+  EXPECT_EQ(tokens.next(paren), e);
+  EXPECT_EQ(tokens.content(paren).begin, 2u);
+  EXPECT_EQ(tokens.content(paren).end, 6u);
+  EXPECT_EQ(tokens.whole(bracket).size(), 2u);
+  EXPECT_EQ(count_top_level(tokens, all), 3u);
+  EXPECT_EQ(count_top_level(tokens, tokens.content(paren)), 3u);
+  std::vector<uint32_t> level;
+  for (TokenId id : TokenLevel(tokens, tokens.content(paren))) level.push_back(id.index);
+  EXPECT_EQ(level, (std::vector<uint32_t>{2, 3, 5}));
+  EXPECT_EQ(to_string(tokens, all), "a (b [c] d) e");
+  EXPECT_EQ(to_string(tokens, paren), "(b [c] d)");
+}
+
+// A copy from the buffer itself reads positions that its own growth moves;
+// a copy from another buffer brings its texts along.
+TEST(TokenBuffer, CopiesKeepSpansOriginsAndNesting) {
+  TokenBuffer tokens;
+  TokenId group = tokens.open_group(Delimiter::Brace, Span::input(0), 0);
+  tokens.add_ident("x", Span::input(1), false, 1);
+  tokens.add_op("->", Span::input(2));
+  tokens.add_literal("\"s\"", Span::input(3), 3);
+  tokens.close_group(group);
+  TokenRange original = tokens.whole(group);
+  for (int round = 0; round < 12; ++round) {
+    // Each round doubles the buffer by copying all of it.
+    TokenRange all{0, static_cast<uint32_t>(tokens.size())};
+    TokenRange copy = tokens.add_copies(tokens, all);
+    ASSERT_TRUE(same_tokens(tokens, all, tokens, copy)) << round;
+  }
+  TokenBuffer other;
+  other.add_ident("first", Span());
+  TokenId copied = other.add_copy(tokens, TokenId{static_cast<uint32_t>(tokens.size() - original.size())});
+  EXPECT_TRUE(same_tokens(other, other.whole(copied), tokens, original));
+  EXPECT_EQ(to_string(other, copied), "{x -> \"s\"}");
+  for (uint32_t k = 0; k < original.size(); ++k) {
+    const Token& a = tokens.at(original.begin + k);
+    const Token& b = other.at(copied.index + k);
+    EXPECT_EQ(a.span, b.span) << k;
+    EXPECT_EQ(a.origin, b.origin) << k;
+  }
+}
+
+// A token changed in place is no input token any more.
+TEST(TokenBuffer, SetTextClearsTheOriginAndRereadsTheKeyword) {
+  TokenBuffer tokens;
+  TokenId ident = tokens.add_ident("self", Span::input(4), false, 4);
+  TokenId raw = tokens.add_ident("x", Span::input(5), true, 5);
+  EXPECT_TRUE(tokens[ident].is(Keyword::SelfValue));
+  tokens.set_text(ident, "__self");
+  EXPECT_EQ(tokens.text(ident), "__self");
+  EXPECT_EQ(tokens[ident].keyword, Keyword::None);
+  EXPECT_EQ(tokens[ident].origin, kNoOrigin);
+  EXPECT_EQ(tokens[ident].span, Span::input(4));
+  tokens.set_text(ident, "fn");
+  EXPECT_TRUE(tokens[ident].is(Keyword::Fn));
+  tokens.set_text(raw, "fn");
+  EXPECT_EQ(tokens[raw].keyword, Keyword::None);
+  // The span alone may change: still the same input token.
+  TokenId other = tokens.add_ident("y", Span::input(6), false, 6);
+  tokens.set_span(other, Span::call_site());
+  EXPECT_EQ(tokens[other].origin, 6u);
 }
 
 // Far deeper than any native stack holds frames for: every operation below
 // would overflow if it recursed once per level.
-TEST(TokenTree, DeepNestingCostsNoStack) {
-  constexpr size_t kDepth = 1'000'000;
+TEST(TokenBuffer, DeepNestingCostsNoStack) {
+  constexpr uint32_t kDepth = 1'000'000;
   auto deep = [](char leaf) {
-    TokenTree t = TokenTree::punct_char(leaf, Spacing::Alone, Span());
-    for (size_t i = 0; i < kDepth; ++i) {
-      TokenStream inner;
-      inner.push_back(std::move(t));
-      t = TokenTree::group(i % 2 == 0 ? Delimiter::Parenthesis : Delimiter::None, std::move(inner), Span());
+    TokenBuffer tokens;
+    std::vector<TokenId> open;
+    for (uint32_t i = 0; i < kDepth; ++i) {
+      open.push_back(tokens.open_group(i % 2 == 0 ? Delimiter::Parenthesis : Delimiter::None, Span()));
     }
-    return t;
+    tokens.add_punct(leaf, Spacing::Alone, Span());
+    for (size_t i = open.size(); i-- > 0;) tokens.close_group(open[i]);
+    return tokens;
   };
-  TokenTree a = deep('+');
-  TokenTree copy = a;
-  EXPECT_TRUE(copy.same_tokens(a));
-  EXPECT_FALSE(deep('-').same_tokens(a));
+  TokenBuffer a = deep('+');
+  TokenRange whole_a{0, kDepth + 1};
+  TokenBuffer copy;
+  TokenRange copied = copy.add_copies(a, whole_a);
+  EXPECT_TRUE(same_tokens(copy, copied, a, whole_a));
+  EXPECT_FALSE(same_tokens(deep('-'), whole_a, a, whole_a));
+  EXPECT_EQ(count_top_level(copy, copied), 1u);
   // Half the groups are invisible and print nothing.
-  EXPECT_EQ(to_string(copy).size(), kDepth + 1);
-  TokenStream stream;
-  stream.push_back(std::move(copy));
-  EXPECT_EQ(find_group_deeper_than(stream, kDepth), nullptr);
-  const TokenTree* too_deep = find_group_deeper_than(stream, kDepth - 1);
-  ASSERT_NE(too_deep, nullptr);
-  EXPECT_EQ(too_deep->stream.at(0).punct, '+');
-  // Assignments tear down what they overwrite.
-  stream[0] = a;
-  stream[0] = TokenTree::ident("x", Span());
+  EXPECT_EQ(to_string(copy, copied).size(), kDepth + 1);
+  // Replacing a buffer frees it at once.
   a = deep('*');
-}
-
-TEST(TokenTree, FindsTheFirstGroupTooDeep) {
-  auto group = [](Delimiter d, TokenStream s) { return TokenTree::group(d, std::move(s), Span::input(0)); };
-  // ( [ x ] ) { ( [ ] ) }: the bracket inside the brace is the second group
-  // three deep, the one inside the parenthesis the first two deep.
-  TokenStream inner_a;
-  inner_a.push_back(group(Delimiter::Bracket, {}));
-  TokenStream inner_b;
-  inner_b.push_back(group(Delimiter::Parenthesis, {}));
-  inner_b[0].stream.push_back(group(Delimiter::Bracket, {}));
-  TokenStream stream;
-  stream.push_back(group(Delimiter::Parenthesis, std::move(inner_a)));
-  stream.push_back(group(Delimiter::Brace, std::move(inner_b)));
-  EXPECT_EQ(find_group_deeper_than(stream, 0), &stream[0]);
-  EXPECT_EQ(find_group_deeper_than(stream, 1), &stream[0].stream[0]);
-  EXPECT_EQ(find_group_deeper_than(stream, 2), &stream[1].stream[0].stream[0]);
-  EXPECT_EQ(find_group_deeper_than(stream, 3), nullptr);
+  EXPECT_EQ(a.at(kDepth).punct, '*');
 }
 
 }  // namespace
