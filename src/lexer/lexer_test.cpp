@@ -9,38 +9,123 @@
 namespace pinfut {
 namespace {
 
-TokenTree id(std::string_view text) { return TokenTree::ident(text, Span()); }
-TokenTree raw(std::string_view text) { return TokenTree::ident(text, Span(), true); }
-TokenTree alone(char ch) { return TokenTree::punct_char(ch, Spacing::Alone, Span()); }
-TokenTree joint(char ch) { return TokenTree::punct_char(ch, Spacing::Joint, Span()); }
-TokenTree lit(std::string_view text) { return TokenTree::literal(text, Span()); }
-TokenTree paren(TokenStream s) { return TokenTree::group(Delimiter::Parenthesis, std::move(s), Span()); }
-TokenTree bracket(TokenStream s) { return TokenTree::group(Delimiter::Bracket, std::move(s), Span()); }
-TokenTree brace(TokenStream s) { return TokenTree::group(Delimiter::Brace, std::move(s), Span()); }
+// An expected token; a group holds its content.
+struct Tok {
+  TokenKind kind = TokenKind::Punct;
+  std::string text;
+  char punct = 0;
+  Spacing spacing = Spacing::Alone;
+  bool raw = false;
+  Delimiter delimiter = Delimiter::Parenthesis;
+  std::vector<Tok> content;
+};
+using Toks = std::vector<Tok>;
+
+Tok leaf(TokenKind kind, std::string_view text, char punct = 0, Spacing spacing = Spacing::Alone, bool raw = false) {
+  Tok t;
+  t.kind = kind;
+  t.text = text;
+  t.punct = punct;
+  t.spacing = spacing;
+  t.raw = raw;
+  return t;
+}
+Tok id(std::string_view text) { return leaf(TokenKind::Ident, text); }
+Tok raw(std::string_view text) { return leaf(TokenKind::Ident, text, 0, Spacing::Alone, true); }
+Tok alone(char ch) { return leaf(TokenKind::Punct, "", ch); }
+Tok joint(char ch) { return leaf(TokenKind::Punct, "", ch, Spacing::Joint); }
+Tok lit(std::string_view text) { return leaf(TokenKind::Literal, text); }
+Tok group(Delimiter d, Toks content) {
+  Tok t;
+  t.kind = TokenKind::Group;
+  t.delimiter = d;
+  t.content = std::move(content);
+  return t;
+}
+Tok paren(Toks s) { return group(Delimiter::Parenthesis, std::move(s)); }
+Tok bracket(Toks s) { return group(Delimiter::Bracket, std::move(s)); }
+Tok brace(Toks s) { return group(Delimiter::Brace, std::move(s)); }
+
+void append(TokenBuffer& out, const Toks& toks) {
+  for (const Tok& t : toks) {
+    switch (t.kind) {
+      case TokenKind::Ident:
+        out.add_ident(t.text, Span(), t.raw);
+        break;
+      case TokenKind::Punct:
+        out.add_punct(t.punct, t.spacing, Span());
+        break;
+      case TokenKind::Literal:
+        out.add_literal(t.text, Span());
+        break;
+      case TokenKind::Group: {
+        TokenId g = out.open_group(t.delimiter, Span());
+        append(out, t.content);
+        out.close_group(g);
+        break;
+      }
+    }
+  }
+}
+
+// The expected tokens in a buffer of their own.
+struct Expected {
+  explicit Expected(const Toks& toks) {
+    append(tokens, toks);
+    range = {0, static_cast<uint32_t>(tokens.size())};
+  }
+  TokenBuffer tokens;
+  TokenRange range;
+};
 
 // Token structure spelled out, so that a failure shows kinds, spacing and
 // raw flags rather than printed Rust.
-std::string describe(const TokenStream& stream) {
+std::string describe(const TokenBuffer& tokens, TokenRange range) {
+  static constexpr const char* kOpen[] = {"(", "{", "[", "<none>"};
   std::string out;
-  for (const TokenTree& t : stream) {
-    if (!out.empty()) out += ' ';
+  // The ends of the groups open around the token being described.
+  std::vector<uint32_t> open;
+  bool first = true;
+  for (uint32_t i = range.begin; i < range.end; ++i) {
+    const Token& t = tokens.at(i);
+    if (!first) out += ' ';
+    first = false;
     switch (t.kind) {
       case TokenKind::Ident:
-        out += (t.raw ? "Raw(" : "Ident(") + t.text + ")";
+        out += (t.raw ? "Raw(" : "Ident(") + std::string(tokens.text(t)) + ")";
         break;
       case TokenKind::Punct:
         out += std::string("Punct(") + t.punct + (t.spacing == Spacing::Joint ? " joint)" : ")");
         break;
       case TokenKind::Literal:
-        out += "Literal(" + t.text + ")";
+        out += "Literal(" + std::string(tokens.text(t)) + ")";
         break;
-      case TokenKind::Group: {
-        static constexpr const char* kOpen[] = {"(", "{", "[", "<none>"};
-        out += std::string("Group") + kOpen[static_cast<int>(t.delimiter)] + describe(t.stream) + "]";
+      case TokenKind::Group:
+        out += std::string("Group") + kOpen[static_cast<int>(t.delimiter)];
+        open.push_back(t.end);
+        first = true;
         break;
-      }
+    }
+    while (!open.empty() && open.back() == i + 1) {
+      out += "]";
+      open.pop_back();
+      first = false;
     }
   }
+  return out;
+}
+
+std::string describe(const LexedSource& lexed) { return describe(lexed.tokens, lexed.range); }
+std::string describe(const Expected& expected) { return describe(expected.tokens, expected.range); }
+
+bool same(const LexedSource& lexed, const Expected& expected) {
+  return same_tokens(lexed.tokens, lexed.range, expected.tokens, expected.range);
+}
+
+// The tokens at the top level of a lexed source.
+std::vector<TokenId> top_level(const LexedSource& lexed) {
+  std::vector<TokenId> out;
+  for (TokenId id : TokenLevel(lexed.tokens, lexed.range)) out.push_back(id);
   return out;
 }
 
@@ -53,12 +138,12 @@ LexedSource lex_ok(std::string_view input) {
 
 // Printing tokens and lexing the text again gives the same tokens. (The
 // leading space keeps a printed `#!` from reading as a shebang line.)
-void expect_reprints(std::string_view input, const TokenStream& tokens) {
-  std::string printed = " " + to_string(tokens);
+void expect_reprints(std::string_view input, const LexedSource& lexed) {
+  std::string printed = " " + to_string(lexed.tokens, lexed.range);
   LexedSource again = lex(printed);
   ASSERT_FALSE(again.error.has_value()) << "input: " << input << "\nprinted: " << printed;
-  EXPECT_TRUE(same_tokens(again.tokens, tokens))
-      << "input: " << input << "\nprinted: " << printed << "\nrelexed: " << describe(again.tokens);
+  EXPECT_TRUE(same_tokens(again.tokens, again.range, lexed.tokens, lexed.range))
+      << "input: " << input << "\nprinted: " << printed << "\nrelexed: " << describe(again);
 }
 
 TEST(Lexer, EveryLiteralFormIsOneTokenKeptAsWritten) {
@@ -78,21 +163,22 @@ TEST(Lexer, EveryLiteralFormIsOneTokenKeptAsWritten) {
   };
   for (std::string_view input : cases) {
     LexedSource out = lex_ok(input);
-    EXPECT_TRUE(same_tokens(out.tokens, {lit(input)})) << "input: " << input << "\ngot: " << describe(out.tokens);
+    EXPECT_TRUE(same(out, Expected({lit(input)}))) << "input: " << input << "\ngot: " << describe(out);
   }
 }
 
 struct SequenceCase {
   std::string_view input;
-  TokenStream expected;
+  Toks expected;
 };
 
 void check_sequences(const std::vector<SequenceCase>& cases) {
   for (const SequenceCase& c : cases) {
     LexedSource out = lex_ok(c.input);
-    EXPECT_TRUE(same_tokens(out.tokens, c.expected))
-        << "input: " << c.input << "\nexpected: " << describe(c.expected) << "\ngot: " << describe(out.tokens);
-    expect_reprints(c.input, out.tokens);
+    Expected expected(c.expected);
+    EXPECT_TRUE(same(out, expected)) << "input: " << c.input << "\nexpected: " << describe(expected)
+                                     << "\ngot: " << describe(out);
+    expect_reprints(c.input, out);
   }
 }
 
@@ -154,9 +240,9 @@ TEST(Lexer, DelimitersFormGroups) {
 }
 
 TEST(Lexer, CommentsAreDroppedAndDocCommentsBecomeAttributes) {
-  auto outer = [](std::string_view text) { return TokenStream{alone('#'), bracket({id("doc"), alone('='), lit(text)})}; };
+  auto outer = [](std::string_view text) { return Toks{alone('#'), bracket({id("doc"), alone('='), lit(text)})}; };
   auto inner = [](std::string_view text) {
-    return TokenStream{alone('#'), alone('!'), bracket({id("doc"), alone('='), lit(text)})};
+    return Toks{alone('#'), alone('!'), bracket({id("doc"), alone('='), lit(text)})};
   };
   check_sequences({
       {.input = "a // line\nb", .expected = {id("a"), id("b")}},
@@ -181,10 +267,13 @@ TEST(Lexer, CommentsAreDroppedAndDocCommentsBecomeAttributes) {
 
 TEST(Lexer, DocCommentTokensShareTheCommentSpan) {
   LexedSource out = lex_ok("a /// doc\nb");
-  ASSERT_EQ(out.tokens.size(), 4u);
-  Span doc = out.tokens[1].span;
-  EXPECT_EQ(out.tokens[2].span, doc);
-  for (const TokenTree& t : out.tokens[2].stream) EXPECT_EQ(t.span, doc);
+  std::vector<TokenId> level = top_level(out);
+  ASSERT_EQ(level.size(), 4u);
+  Span doc = out.tokens[level[1]].span;
+  EXPECT_EQ(out.tokens[level[2]].span, doc);
+  TokenRange content = out.tokens.content(level[2]);
+  EXPECT_EQ(content.size(), 3u);
+  for (uint32_t i = content.begin; i < content.end; ++i) EXPECT_EQ(out.tokens.at(i).span, doc);
   EXPECT_EQ(out.ranges[doc.first()].begin.column, 3u);
   EXPECT_EQ(out.ranges[doc.first()].end.column, 10u);
   EXPECT_EQ(out.ranges.size(), 3u);
@@ -230,15 +319,17 @@ TEST(Lexer, RangesGiveLinesColumnsInCharactersAndOffsets) {
   };
   for (const PositionCase& c : cases) {
     LexedSource out = lex_ok(c.input);
-    const TokenStream* stream = &out.tokens;
-    const TokenTree* token = nullptr;
+    TokenRange level = out.range;
+    TokenId token;
     for (size_t i : c.path) {
-      ASSERT_LT(i, stream->size()) << "input: " << c.input;
-      token = &(*stream)[i];
-      stream = &token->stream;
+      std::vector<TokenId> ids;
+      for (TokenId t : TokenLevel(out.tokens, level)) ids.push_back(t);
+      ASSERT_LT(i, ids.size()) << "input: " << c.input;
+      token = ids[i];
+      level = out.tokens.content(token);
     }
-    ASSERT_NE(token, nullptr);
-    const SourceRange& r = out.ranges[token->span.first()];
+    ASSERT_TRUE(token.valid());
+    const SourceRange& r = out.ranges[out.tokens[token].span.first()];
     auto show = [](SourcePosition p) {
       return std::to_string(p.line) + ":" + std::to_string(p.column) + "@" + std::to_string(p.offset);
     };
@@ -250,13 +341,14 @@ TEST(Lexer, RangesGiveLinesColumnsInCharactersAndOffsets) {
 TEST(Lexer, SpansAreNumberedFromFirstIndexInSourceOrder) {
   LexedSource out = lex("a (b) c", 10);
   ASSERT_FALSE(out.error.has_value());
-  ASSERT_EQ(out.tokens.size(), 3u);
-  EXPECT_EQ(out.tokens[0].span, Span::input(10));
-  EXPECT_EQ(out.tokens[1].span, Span::input(11));
-  EXPECT_EQ(out.tokens[1].stream[0].span, Span::input(12));
-  EXPECT_EQ(out.tokens[2].span, Span::input(13));
+  std::vector<TokenId> level = top_level(out);
+  ASSERT_EQ(level.size(), 3u);
+  EXPECT_EQ(out.tokens[level[0]].span, Span::input(10));
+  EXPECT_EQ(out.tokens[level[1]].span, Span::input(11));
+  EXPECT_EQ(out.tokens.at(out.tokens.content(level[1]).begin).span, Span::input(12));
+  EXPECT_EQ(out.tokens[level[2]].span, Span::input(13));
   EXPECT_EQ(out.ranges.size(), 4u);
-  EXPECT_EQ(out.tokens[0].origin, kNoOrigin);
+  EXPECT_EQ(out.tokens[level[0]].origin, kNoOrigin);
 }
 
 struct ErrorCase {
@@ -341,7 +433,7 @@ TEST(Lexer, ErrorsNameTheProblemAndWhereItStarts) {
   };
   for (const ErrorCase& c : cases) {
     LexedSource out = lex(c.input);
-    ASSERT_TRUE(out.error.has_value()) << "input: " << c.input << "\ngot: " << describe(out.tokens);
+    ASSERT_TRUE(out.error.has_value()) << "input: " << c.input << "\ngot: " << describe(out);
     EXPECT_EQ(out.error->position.line, c.line) << "input: " << c.input << "\nmessage: " << out.error->message;
     EXPECT_EQ(out.error->position.column, c.column) << "input: " << c.input << "\nmessage: " << out.error->message;
     EXPECT_NE(out.error->message.find(c.message), std::string::npos)
@@ -355,17 +447,15 @@ TEST(Lexer, TooManyRawStringHashesIsAnError) {
   ASSERT_TRUE(out.error.has_value());
   EXPECT_NE(out.error->message.find("up to 255"), std::string::npos) << out.error->message;
   std::string most = "r" + std::string(255, '#') + "\"x\"" + std::string(255, '#');
-  EXPECT_TRUE(same_tokens(lex_ok(most).tokens, {lit(most)}));
+  EXPECT_TRUE(same(lex_ok(most), Expected({lit(most)})));
 }
 
-// Takes a tree apart level by level: destroying 100,000 nested groups
-// recursively could exhaust the stack, which this test is not about.
-size_t depth_then_release(TokenStream stream) {
+// How many groups deep a stream holding one group in each is.
+size_t depth_of(const TokenBuffer& tokens, TokenRange range) {
   size_t depth = 0;
-  while (stream.size() == 1 && stream[0].is_group()) {
+  while (count_top_level(tokens, range) == 1 && tokens.at(range.begin).is_group()) {
     ++depth;
-    TokenStream inner = std::move(stream[0].stream);
-    stream = std::move(inner);
+    range = tokens.content(TokenId{range.begin});
   }
   return depth;
 }
@@ -376,7 +466,7 @@ TEST(Lexer, DeepNestingNeedsNoStack) {
   LexedSource out = lex_ok(input);
   EXPECT_EQ(out.ranges.size(), kDepth);
   EXPECT_EQ(out.ranges[0].end.column, 2 * kDepth + 1);
-  EXPECT_EQ(depth_then_release(std::move(out.tokens)), kDepth);
+  EXPECT_EQ(depth_of(out.tokens, out.range), kDepth);
 
   LexedSource unclosed = lex(std::string(kDepth, '['));
   ASSERT_TRUE(unclosed.error.has_value());
@@ -403,7 +493,7 @@ TEST(Lexer, EveryPrefixOfASourceLexesOrFailsInside) {
     if (out.error) {
       EXPECT_LE(out.error->position.offset, n) << "prefix length " << n << ": " << out.error->message;
     } else {
-      expect_reprints(prefix, out.tokens);
+      expect_reprints(prefix, out);
     }
   }
 }
