@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "lexer/lexer.h"
 
@@ -10,32 +12,66 @@ namespace pinfut {
 namespace {
 
 // The lexer cannot write invisible groups: `@[ ... ]` stands for one here.
-void mark_invisible(TokenStream& tokens) {
-  TokenStream out;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].is_group()) mark_invisible(tokens[i].stream);
-    if (tokens[i].is_punct('@') && i + 1 < tokens.size() && tokens[i + 1].is_group(Delimiter::Bracket)) {
-      mark_invisible(tokens[i + 1].stream);
-      tokens[i + 1].delimiter = Delimiter::None;
+// Appends a copy of `range` with each such group made invisible and its `@`
+// dropped; spans are kept.
+TokenRange mark_invisible(TokenBuffer& tokens, TokenRange range) {
+  auto begin = static_cast<uint32_t>(tokens.size());
+  // The copies of the groups being copied, by the end of their original.
+  struct Open {
+    uint32_t end;
+    TokenId copy;
+  };
+  std::vector<Open> open;
+  bool invisible_next = false;
+  for (uint32_t i = range.begin; i < range.end; ++i) {
+    while (!open.empty() && open.back().end <= i) {
+      tokens.close_group(open.back().copy);
+      open.pop_back();
+    }
+    const Token& t = tokens.at(i);
+    uint32_t level_end = open.empty() ? range.end : open.back().end;
+    if (t.is_punct('@') && i + 1 < level_end && tokens.at(i + 1).is_group(Delimiter::Bracket)) {
+      invisible_next = true;
       continue;
     }
-    out.push_back(tokens[i]);
+    if (t.is_group()) {
+      Delimiter d = invisible_next ? Delimiter::None : t.delimiter;
+      Span span = t.span;
+      uint32_t end = t.end;
+      open.push_back({end, tokens.open_group(d, span)});
+    } else {
+      tokens.add_token_copy(TokenId{i});
+    }
+    invisible_next = false;
   }
-  tokens = out;
+  while (!open.empty()) {
+    tokens.close_group(open.back().copy);
+    open.pop_back();
+  }
+  return {begin, static_cast<uint32_t>(tokens.size())};
 }
 
-std::string show(const TokenStream& tokens) {
+std::string show(const TokenBuffer& tokens, TokenRange range) {
+  static constexpr const char* kOpen[] = {"(", "{", "[", "«"};
+  static constexpr const char* kClose[] = {")", "}", "]", "»"};
   std::string out;
-  for (const TokenTree& t : tokens) {
-    if (!out.empty()) out += ' ';
-    if (t.is_group(Delimiter::None)) {
-      out += "«" + show(t.stream) + "»";
-    } else if (t.is_group()) {
-      static constexpr const char* kOpen[] = {"(", "{", "["};
-      static constexpr const char* kClose[] = {")", "}", "]"};
-      out += kOpen[static_cast<int>(t.delimiter)] + show(t.stream) + kClose[static_cast<int>(t.delimiter)];
+  std::vector<uint32_t> open;
+  bool first = true;
+  for (uint32_t i = range.begin; i < range.end; ++i) {
+    const Token& t = tokens.at(i);
+    if (!first) out += ' ';
+    first = false;
+    if (t.is_group()) {
+      out += kOpen[static_cast<int>(t.delimiter)];
+      open.push_back(i);
+      first = true;
     } else {
-      out += to_string(t);
+      out += to_string(tokens, TokenId{i});
+    }
+    while (!open.empty() && tokens.at(open.back()).end == i + 1) {
+      out += kClose[static_cast<int>(tokens.at(open.back()).delimiter)];
+      open.pop_back();
+      first = false;
     }
   }
   return out;
@@ -63,17 +99,47 @@ TEST(InvisibleGroups, OpensFragmentsThatSpliceUnchanged) {
   for (const Case& c : cases) {
     LexedSource lexed = lex(c.input);
     ASSERT_FALSE(lexed.error.has_value()) << c.input;
-    mark_invisible(lexed.tokens);
-    open_transparent_groups(lexed.tokens);
-    EXPECT_EQ(show(lexed.tokens), c.expected) << c.input;
+    TokenRange marked = mark_invisible(lexed.tokens, lexed.range);
+    TokenRange opened = open_transparent_groups(lexed.tokens, marked);
+    EXPECT_EQ(show(lexed.tokens, opened), c.expected) << c.input;
   }
 }
 
 TEST(InvisibleGroups, LeavesStreamsWithoutThemAlone) {
   LexedSource lexed = lex("trait T { fn f(&self) -> (u8, u8); }");
-  TokenStream before = lexed.tokens;
-  EXPECT_FALSE(open_transparent_groups(lexed.tokens));
-  EXPECT_TRUE(same_tokens(before, lexed.tokens));
+  size_t before = lexed.tokens.size();
+  TokenRange opened = open_transparent_groups(lexed.tokens, lexed.range);
+  EXPECT_EQ(opened.begin, lexed.range.begin);
+  EXPECT_EQ(opened.end, lexed.range.end);
+  EXPECT_EQ(lexed.tokens.size(), before);
+}
+
+// `«x» + «a + b»` as the compiler hands it over, every token an input
+// token: what is copied stays that input token.
+TEST(InvisibleGroups, CopiesKeepSpansAndOrigins) {
+  TokenBuffer tokens;
+  auto ident = [&](const char* text, uint32_t i) { tokens.add_ident(text, Span::input(i), false, i); };
+  auto punct = [&](char ch, uint32_t i) { tokens.add_punct(ch, Spacing::Alone, Span::input(i), i); };
+  TokenId first = tokens.open_group(Delimiter::None, Span::input(0), 0);
+  ident("x", 1);
+  tokens.close_group(first);
+  punct('+', 2);
+  TokenId second = tokens.open_group(Delimiter::None, Span::input(3), 3);
+  ident("a", 4);
+  punct('+', 5);
+  ident("b", 6);
+  tokens.close_group(second);
+  TokenRange input{0, static_cast<uint32_t>(tokens.size())};
+
+  TokenRange opened = open_transparent_groups(tokens, input);
+  EXPECT_EQ(show(tokens, opened), "x + «a + b»");
+  const uint32_t expected_origins[] = {1, 2, 3, 4, 5, 6};
+  ASSERT_EQ(opened.size(), std::size(expected_origins));
+  for (uint32_t k = 0; k < opened.size(); ++k) {
+    const Token& t = tokens.at(opened.begin + k);
+    EXPECT_EQ(t.origin, expected_origins[k]) << k;
+    EXPECT_EQ(t.span, Span::input(expected_origins[k])) << k;
+  }
 }
 
 }  // namespace
