@@ -2,58 +2,77 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "lexer/lexer.h"
+#include "syntax/print.h"
 
 namespace pinfut {
 namespace {
 
+struct Binding {
+  std::string_view name;
+  // Tokens of the buffer the template is filled from.
+  std::vector<TokenId> tokens;
+};
+
 // What a template means: its text lexed by the lexer, every token at `span`,
-// `#name` replaced by the bound tokens and `##` by `#`.
-void reference_fill(const TokenStream& tmpl, Span span, const std::vector<std::pair<std::string, TokenStream>>& args,
-                    TokenStream& out) {
-  for (size_t i = 0; i < tmpl.size(); ++i) {
-    const TokenTree& t = tmpl[i];
-    if (t.is_punct('#') && i + 1 < tmpl.size()) {
-      const TokenTree& next = tmpl[i + 1];
+// `#name` replaced by the bound tokens (copied from `bound`) and `##` by `#`.
+// Appends to `out`.
+void reference_fill(const TokenBuffer& tmpl, TokenRange range, Span span, const TokenBuffer& bound,
+                    const std::vector<Binding>& args, TokenBuffer& out) {
+  std::vector<TokenId> level;
+  for (TokenId id : TokenLevel(tmpl, range)) level.push_back(id);
+  for (size_t i = 0; i < level.size(); ++i) {
+    const Token& t = tmpl[level[i]];
+    if (t.is_punct('#') && i + 1 < level.size()) {
+      const Token& next = tmpl[level[i + 1]];
       if (next.is_punct('#')) {
-        TokenTree hash = next;
-        hash.span = span;
-        out.push_back(hash);
+        out.add_punct('#', next.spacing, span);
         ++i;
         continue;
       }
-      const TokenStream* bound = nullptr;
-      for (const auto& [name, tokens] : args) {
-        if (next.is_ident() && !next.raw && next.text == name) bound = &tokens;
+      const Binding* binding = nullptr;
+      for (const Binding& b : args) {
+        if (next.is_ident() && !next.raw && tmpl.text(next) == b.name) binding = &b;
       }
-      if (bound != nullptr) {
-        out.insert(out.end(), bound->begin(), bound->end());
+      if (binding != nullptr) {
+        for (TokenId id : binding->tokens) out.add_copy(bound, id);
         ++i;
         continue;
       }
     }
-    if (t.is_group()) {
-      TokenStream inner;
-      reference_fill(t.stream, span, args, inner);
-      out.push_back(TokenTree::group(t.delimiter, std::move(inner), span));
-      continue;
+    switch (t.kind) {
+      case TokenKind::Group: {
+        TokenId group = out.open_group(t.delimiter, span);
+        reference_fill(tmpl, tmpl.content(level[i]), span, bound, args, out);
+        out.close_group(group);
+        break;
+      }
+      case TokenKind::Ident:
+        out.add_ident(tmpl.text(t), span, t.raw);
+        break;
+      case TokenKind::Punct:
+        out.add_punct(t.punct, t.spacing, span);
+        break;
+      case TokenKind::Literal:
+        out.add_literal(tmpl.text(t), span);
+        break;
     }
-    TokenTree copy = t;
-    copy.span = span;
-    out.push_back(copy);
   }
 }
 
-// Spans and spacing as well as the tokens themselves.
-void expect_same(const TokenStream& actual, const TokenStream& expected, std::string_view tmpl) {
-  ASSERT_EQ(actual.size(), expected.size()) << tmpl << "\n got: " << to_string(actual);
-  for (size_t i = 0; i < actual.size(); ++i) {
-    const TokenTree& a = actual[i];
-    const TokenTree& e = expected[i];
-    ASSERT_TRUE(a.same_tokens(e)) << tmpl << " at token " << i << ": " << to_string(a) << " vs " << to_string(e);
-    EXPECT_EQ(a.span, e.span) << tmpl << " at token " << i;
-    EXPECT_EQ(a.origin, e.origin) << tmpl << " at token " << i;
-    if (a.is_group()) expect_same(a.stream, e.stream, tmpl);
+// Spans, origins and spacing as well as the tokens themselves.
+void expect_same(const TokenBuffer& a, TokenRange actual, const TokenBuffer& e, TokenRange expected,
+                 std::string_view tmpl) {
+  ASSERT_TRUE(same_tokens(a, actual, e, expected))
+      << tmpl << "\n got: " << to_string(a, actual) << "\n expected: " << to_string(e, expected);
+  for (uint32_t k = 0; k < actual.size(); ++k) {
+    EXPECT_EQ(a.at(actual.begin + k).span, e.at(expected.begin + k).span) << tmpl << " at token " << k;
+    EXPECT_EQ(a.at(actual.begin + k).origin, e.at(expected.begin + k).origin) << tmpl << " at token " << k;
   }
 }
 
@@ -76,44 +95,64 @@ TEST(Quote, ReadsTemplatesAsTheLexerDoes) {
       "#unbound #[x] ##!##",
       "f ( [ { } ] )\n\t(),",
   };
+  static constexpr std::string_view kNames[] = {"mut",      "name",  "self", "ident", "arg",
+                                                "pat",      "bindings", "block", "ret", "inner"};
   const Span span = Span::input(7);
   const Span own = Span::input(3);
   for (std::string_view tmpl : kTemplates) {
-    auto bound = [&] {
-      std::vector<std::pair<std::string, TokenStream>> args;
-      for (const char* name : {"mut", "name", "self", "ident", "arg", "pat", "bindings", "block", "ret", "inner"}) {
-        TokenStream tokens;
-        tokens.push_back(TokenTree::ident(std::string(name) + "_value", own));
-        tokens.back().origin = 3;
-        tokens.push_back(TokenTree::group(Delimiter::Parenthesis, {}, own));
-        args.emplace_back(name, std::move(tokens));
-      }
-      return args;
-    }();
+    TokenBuffer tokens;
+    Tree tree(tokens);
+    // Each name is bound to an input identifier and an empty group.
+    std::vector<Binding> bindings;
+    std::vector<std::array<Element, 2>> elements;
+    for (std::string_view name : kNames) {
+      TokenId ident = tokens.add_ident(std::string(name) + "_value", own, false, 3);
+      TokenId group = tokens.open_group(Delimiter::Parenthesis, own);
+      tokens.close_group(group);
+      bindings.push_back({name, {ident, group}});
+      elements.push_back({ident, group});
+    }
+    auto arg = [&](size_t i) { return QuoteArg{kNames[i], elements[i]}; };
+    NodeId made = quote(tree, NodeKind::TokenGroup, tmpl, span,
+                        {arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6), arg(7), arg(8), arg(9)});
+    TokenRange actual = print(tree, made);
+
     LexedSource lexed = lex(tmpl);
     ASSERT_FALSE(lexed.error) << tmpl;
-    TokenStream expected;
-    reference_fill(lexed.tokens, span, bound, expected);
-    TokenStream actual = quote(tmpl, span,
-                               {{"mut", bound[0].second},
-                                {"name", bound[1].second},
-                                {"self", bound[2].second},
-                                {"ident", bound[3].second},
-                                {"arg", bound[4].second},
-                                {"pat", bound[5].second},
-                                {"bindings", bound[6].second},
-                                {"block", bound[7].second},
-                                {"ret", bound[8].second},
-                                {"inner", bound[9].second}});
-    expect_same(actual, expected, tmpl);
+    TokenBuffer expected;
+    auto begin = static_cast<uint32_t>(expected.size());
+    reference_fill(lexed.tokens, lexed.range, span, tokens, bindings, expected);
+    expect_same(tokens, actual, expected, {begin, static_cast<uint32_t>(expected.size())}, tmpl);
   }
 }
 
+// Holes keep what is bound to them, nodes included, so that a pass can
+// share a node between places; a template group is a TokenGroup node.
+TEST(Quote, HolesKeepTheirNodesAndGroupsBecomeTokenGroups) {
+  TokenBuffer tokens;
+  Tree tree(tokens);
+  Element name[] = {tokens.add_ident("x", Span::input(1), false, 1)};
+  NodeId path = tree.add(NodeKind::Path, name);
+  Element bound[] = {path};
+  std::vector<Element> out;
+  quote_into(tree, out, "f(#a, #a)", Span::call_site(), {{"a", bound}});
+  ASSERT_EQ(out.size(), 2u);
+  ASSERT_TRUE(tree.is(out[1], NodeKind::TokenGroup));
+  NodeId group = out[1].node();
+  EXPECT_TRUE(tree.delimited(group));
+  EXPECT_EQ(tree.token(tree.group(group)).delimiter, Delimiter::Parenthesis);
+  ASSERT_EQ(tree.child_count(group), 3u);
+  EXPECT_EQ(tree.child(group, 0), Element(path));
+  EXPECT_EQ(tree.child(group, 2), Element(path));
+  EXPECT_EQ(to_string(tokens, print(tree, tree.add(NodeKind::TokenGroup, out))), "f (x , x)");
+}
+
 TEST(Quote, AppendsAfterWhatIsThere) {
-  TokenStream out;
-  out.push_back(TokenTree::ident("first", Span::call_site()));
-  quote_into(out, "second", Span::call_site());
-  EXPECT_EQ(to_string(out), "first second");
+  TokenBuffer tokens;
+  Tree tree(tokens);
+  std::vector<Element> out{tree.add_ident("first", Span::call_site())};
+  quote_into(tree, out, "second", Span::call_site());
+  EXPECT_EQ(to_string(tokens, print(tree, tree.add(NodeKind::TokenGroup, out))), "first second");
 }
 
 }  // namespace
