@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lexer/lexer.h"
@@ -14,44 +15,78 @@
 namespace pinfut::bridge {
 namespace {
 
-// Puts every token of `stream` at the call site, as generated tokens are.
-void generated(TokenStream& stream) {
-  for (TokenTree& t : stream) {
-    t.span = Span::call_site();
-    t.origin = kNoOrigin;
-    generated(t.stream);
+// Tokens lexed from source and then put at the call site, as generated
+// tokens are.
+struct Generated {
+  explicit Generated(std::string_view source) : lexed(lex(source)) {
+    EXPECT_FALSE(lexed.error.has_value()) << source;
+    for (uint32_t i = lexed.range.begin; i < lexed.range.end; ++i) lexed.tokens.set_span(TokenId{i}, Span::call_site());
   }
-}
+  TokenBuffer& tokens() { return lexed.tokens; }
+  TokenRange range() const { return lexed.range; }
+  // The position of the `n`-th token at the top level.
+  uint32_t at(size_t n) const {
+    uint32_t i = lexed.range.begin;
+    for (; n > 0; --n) i = lexed.tokens.at(i).end;
+    return i;
+  }
 
-TokenStream generated_tokens(std::string_view source) {
-  LexedSource lexed = lex(source);
-  EXPECT_FALSE(lexed.error.has_value()) << source;
-  generated(lexed.tokens);
-  return std::move(lexed.tokens);
+  LexedSource lexed;
+};
+
+// The same token made an input token of index `origin`: the lexer makes
+// none, so the token is rebuilt as the bridge decodes one.
+TokenRange with_origin(TokenBuffer& tokens, TokenRange range, uint32_t position, uint32_t origin) {
+  auto begin = static_cast<uint32_t>(tokens.size());
+  for (uint32_t i = range.begin; i < range.end; ++i) {
+    const Token t = tokens.at(i);
+    uint32_t o = i == position ? origin : t.origin;
+    switch (t.kind) {
+      case TokenKind::Ident:
+        tokens.add_ident(std::string(tokens.text(t)), t.span, t.raw, o);
+        break;
+      case TokenKind::Punct:
+        tokens.add_punct(t.punct, t.spacing, t.span, o);
+        break;
+      case TokenKind::Literal:
+        tokens.add_literal(std::string(tokens.text(t)), t.span, o);
+        break;
+      case TokenKind::Group:
+        ADD_FAILURE() << "only leaves here";
+        break;
+    }
+  }
+  return {begin, static_cast<uint32_t>(tokens.size())};
 }
 
 struct FoundRun {
-  size_t start;
-  size_t length;
+  uint32_t start;
+  uint32_t end;
   std::string text;
 };
 
-// Every run `take` finds at the top level of `stream`, scanning as the
+// Every run `take` finds at the top level of `range`, scanning as the
 // encoder does.
-std::vector<FoundRun> runs_of(const TokenStream& stream) {
-  CallSiteRuns runs(stream);
+std::vector<FoundRun> runs_of(const TokenBuffer& tokens, TokenRange range) {
+  CallSiteRuns runs(tokens, range);
   std::vector<FoundRun> found;
   std::string text;
-  for (size_t i = 0; i < stream.size();) {
-    CallSiteRuns::Run run = runs.take(stream, i, text);
-    if (run.length == 0) {
-      i += std::max<size_t>(run.skip, 1);
+  for (uint32_t i = range.begin; i < range.end;) {
+    CallSiteRuns::Run run = runs.take(i, range.end, text);
+    if (run.end == i) {
+      i = std::max(run.skip_to, tokens.at(i).end);
       continue;
     }
-    found.push_back({i, run.length, text});
-    i += run.length;
+    found.push_back({i, run.end, text});
+    i = run.end;
   }
   return found;
+}
+
+std::vector<std::string> texts_of(const TokenBuffer& tokens, TokenRange range) {
+  std::vector<std::string> texts;
+  for (const FoundRun& run : runs_of(tokens, range)) texts.push_back(run.text);
+  return texts;
 }
 
 TEST(CallSiteText, RunsEndWhereTextCannotExpressTheTokens) {
@@ -74,35 +109,33 @@ TEST(CallSiteText, RunsEndWhereTextCannotExpressTheTokens) {
       {"a shebang-like start", "y #!x a b c", {"! x a b c"}, true},
   };
   for (const Case& c : cases) {
-    TokenStream stream = generated_tokens(c.source);
-    if (c.drop_first) stream.erase(stream.begin());
-    std::vector<std::string> texts;
-    for (const FoundRun& run : runs_of(stream)) texts.push_back(run.text);
-    EXPECT_EQ(texts, c.texts) << c.name;
+    Generated stream(c.source);
+    TokenRange range = stream.range();
+    if (c.drop_first) range.begin = stream.at(1);
+    EXPECT_EQ(texts_of(stream.tokens(), range), c.texts) << c.name;
   }
 }
 
 TEST(CallSiteText, InputTokensAndOtherSpansAreNeverText) {
-  TokenStream stream = generated_tokens("let a = b + c; let d = e;");
-  stream[3].origin = 3;                             // `b`, an input token
-  stream[7].span = Span::mixed_site();              // the second `let`
-  std::vector<std::string> texts;
-  for (const FoundRun& run : runs_of(stream)) texts.push_back(run.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"d = e ;"}));
+  Generated stream("let a = b + c; let d = e;");
+  stream.tokens().set_span(TokenId{stream.at(7)}, Span::mixed_site());  // the second `let`
+  TokenRange range = with_origin(stream.tokens(), stream.range(), stream.at(3), 3);  // `b`, an input token
+  EXPECT_EQ(texts_of(stream.tokens(), range), (std::vector<std::string>{"d = e ;"}));
 }
 
 TEST(CallSiteText, AJointCharacterIsNeverWrittenLast) {
   // `+` joint before a token that is not text: the run stops before it.
-  TokenStream stream = generated_tokens("a b c d +=");
-  stream.back().span = Span::mixed_site();
-  ASSERT_TRUE(stream[4].is_punct('+') && stream[4].spacing == Spacing::Joint);
-  std::vector<FoundRun> runs = runs_of(stream);
+  Generated stream("a b c d +=");
+  stream.tokens().set_span(TokenId{stream.at(5)}, Span::mixed_site());
+  const Token& plus = stream.tokens().at(stream.at(4));
+  ASSERT_TRUE(plus.is_punct('+') && plus.spacing == Spacing::Joint);
+  std::vector<FoundRun> runs = runs_of(stream.tokens(), stream.range());
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].text, "a b c d");
 
   // A joint `/` would start a comment before `/` or `*`.
-  stream = generated_tokens("a b c d /= e f g");
-  runs = runs_of(stream);
+  Generated slash("a b c d /= e f g");
+  runs = runs_of(slash.tokens(), slash.range());
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].text, "a b c d");
   EXPECT_EQ(runs[1].text, "= e f g");
@@ -118,26 +151,23 @@ TEST(CallSiteText, TextLexesBackToTheSameTokens) {
     std::ifstream in(entry.path());
     std::stringstream source;
     source << in.rdbuf();
-    TokenStream stream = generated_tokens(source.str());
-    CallSiteRuns runs(stream);
+    Generated stream(source.str());
+    const TokenBuffer& tokens = stream.tokens();
+    CallSiteRuns runs(tokens, stream.range());
     // Every level, so that runs inside groups that are not whole are seen.
-    std::vector<const TokenStream*> levels{&stream};
-    while (!levels.empty()) {
-      const TokenStream* level = levels.back();
-      levels.pop_back();
-      for (const TokenTree& t : *level) {
-        if (t.is_group()) levels.push_back(&t.stream);
-      }
+    std::vector<TokenRange> levels{stream.range()};
+    for (uint32_t i = stream.range().begin; i < stream.range().end; ++i) {
+      if (tokens.at(i).is_group()) levels.push_back(tokens.content(TokenId{i}));
+    }
+    for (TokenRange level : levels) {
       std::string text;
       // Every start, not only those the encoder tries: a run's tail is a run.
-      for (size_t i = 0; i < level->size(); ++i) {
-        size_t n = runs.take(*level, i, text).length;
-        if (n == 0) continue;
+      for (TokenId i : TokenLevel(tokens, level)) {
+        uint32_t end = runs.take(i.index, level.end, text).end;
+        if (end == i.index) continue;
         LexedSource back = lex(text);
         ASSERT_FALSE(back.error.has_value()) << text;
-        TokenStream expected(level->begin() + static_cast<std::ptrdiff_t>(i),
-                             level->begin() + static_cast<std::ptrdiff_t>(i + n));
-        EXPECT_TRUE(same_tokens(back.tokens, expected)) << entry.path() << ": " << text;
+        EXPECT_TRUE(same_tokens(back.tokens, back.range, tokens, {i.index, end})) << entry.path() << ": " << text;
         ++checked;
       }
     }
