@@ -67,6 +67,19 @@ class BufferBuilder {
     u32(count);
     return *this;
   }
+  BufferBuilder& ident_at(uint32_t index, std::string_view text) {
+    tag(Tag::Ident);
+    u8(2);
+    u32(index);
+    u8(0);
+    str(text);
+    return *this;
+  }
+  BufferBuilder& same(uint32_t index) {
+    tag(Tag::Same);
+    u32(index);
+    return *this;
+  }
   BufferBuilder& open_at(uint32_t index, uint8_t delimiter) {
     tag(Tag::Open);
     u8(2);
@@ -113,6 +126,45 @@ Expansion expand(const Bytes& args, const Bytes& item) {
 
 std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+// Input buffers decoded one after the other into one token buffer, as the C
+// ABI decodes the arguments and then the item.
+struct Decoded {
+  TokenBuffer tokens;
+  Error error;
+
+  // Appends the tokens of `buffer`; false when it is malformed.
+  bool add(std::span<const uint8_t> buffer, TokenRange& range) { return decode_input(buffer, tokens, range, error); }
+  bool add(std::span<const uint8_t> buffer) {
+    TokenRange ignored;
+    return add(buffer, ignored);
+  }
+  uint32_t span_count() const { return static_cast<uint32_t>(tokens.size()); }
+};
+
+// `n` input tokens, identifiers `x` at their own spans: what the encoder
+// may hand back.
+void add_inputs(TokenBuffer& tokens, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) tokens.add_ident("x", Span::input(i), false, i);
+}
+
+// The output buffer for `output`, a range of `tokens`.
+Bytes encoded(const TokenBuffer& tokens, TokenRange output, uint32_t span_count, std::string* message = nullptr) {
+  Bytes bytes;
+  Error error;
+  bool ok = encode_output(tokens, output, span_count, bytes, error);
+  if (message != nullptr) *message = ok ? "" : error.message;
+  EXPECT_TRUE(ok || message != nullptr) << error.message;
+  return bytes;
+}
+
+// The tokens `build` appends to `tokens`, as a range.
+template <class Build>
+TokenRange appended(TokenBuffer& tokens, Build build) {
+  auto begin = static_cast<uint32_t>(tokens.size());
+  build();
+  return {begin, static_cast<uint32_t>(tokens.size())};
+}
+
 // `#[doc = "x"] trait r#T { fn f(&self) -> u8 { 'a' } }`, with `?Send` as
 // the arguments.
 Bytes sample_args() { return BufferBuilder().punct('?').ident("Send").bytes(); }
@@ -144,27 +196,32 @@ Bytes sample_item() {
 }
 
 TEST(Abi, UnchangedTokensComeBackAsInputRecords) {
-  uint32_t span_count = 0;
-  auto args = decode_input(sample_args(), span_count);
-  auto item = decode_input(sample_item(), span_count);
-  ASSERT_TRUE(args.ok() && item.ok());
-  EXPECT_EQ(span_count, 20u);
-  auto encoded = encode_output(*item, span_count);
-  ASSERT_TRUE(encoded.ok()) << encoded.error().message;
+  Decoded decoded;
+  TokenRange args, item;
+  ASSERT_TRUE(decoded.add(sample_args(), args) && decoded.add(sample_item(), item)) << decoded.error.message;
+  EXPECT_EQ(decoded.span_count(), 20u);
+  TokenBuffer& tokens = decoded.tokens;
 
   // The argument tokens take indices 0 and 1, so the item starts at 2. Every
   // leaf comes back as an Input record of its own index, or in a run with
-  // the leaves after it; groups are rebuilt at their input span (without the
-  // input at hand, the encoder cannot tell that they are unchanged).
+  // the leaves after it; a group as it came as a Same record.
+  BufferBuilder unchanged;
+  unchanged.input(2).same(3).input_run(7, 2).same(9);
+  EXPECT_EQ(encoded(tokens, item, decoded.span_count()), unchanged.bytes());
+
+  // With `self` renamed, the groups around it are rebuilt at their input
+  // spans, and the runs inside them stop at the renamed token.
+  TokenRange renamed = tokens.add_copies(tokens, item);
+  tokens.set_text(TokenId{renamed.begin + 12}, "__self");
   BufferBuilder expected;
-  expected.input(2).open_at(3, 2).input_run(4, 3).close();
+  expected.input(2).same(3);
   expected.input_run(7, 2);
   expected.open_at(9, 1).input_run(10, 2);
-  expected.open_at(12, 0).input_run(13, 2).close();
+  expected.open_at(12, 0).input(13).ident_at(14, "__self").close();
   expected.input_run(15, 3);
-  expected.open_at(18, 1).input(19).close();
+  expected.same(18);
   expected.close();
-  EXPECT_EQ(*encoded, expected.bytes());
+  EXPECT_EQ(encoded(tokens, renamed, decoded.span_count()), expected.bytes());
 }
 
 // Walks an output buffer as the Rust layer does and says what it would
@@ -259,49 +316,53 @@ TEST(Abi, EveryAnswerIsAWellFormedOutputBuffer) {
   for (const Case& c : cases) {
     Expansion result = expand(c.args, c.item);
     ASSERT_EQ(result.status, 0) << c.name << ": " << text_of(result.output);
-    uint32_t span_count = 0;
-    (void)decode_input(c.args, span_count);
-    (void)decode_input(c.item, span_count);
-    EXPECT_EQ(output_problem(result.output, span_count), "") << c.name;
+    Decoded decoded;
+    ASSERT_TRUE(decoded.add(c.args) && decoded.add(c.item)) << c.name;
+    EXPECT_EQ(output_problem(result.output, decoded.span_count()), "") << c.name;
   }
 }
 
 TEST(Abi, DecodedTokensCarryTheirIndexAsSpanAndOrigin) {
   Bytes buffer = BufferBuilder().ident("x", /*raw=*/true).open(2).punct(':', /*joint=*/true).literal("1u8").close().bytes();
-  uint32_t next_span = 5;
-  auto decoded = decode_input(buffer, next_span);
-  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
-  EXPECT_EQ(next_span, 9u);
-  const TokenStream& tokens = *decoded;
-  ASSERT_EQ(tokens.size(), 2u);
-  EXPECT_TRUE(tokens[0].is_ident() && tokens[0].raw && tokens[0].text == "x");
-  EXPECT_EQ(tokens[0].span, Span::input(5));
-  EXPECT_EQ(tokens[0].origin, 5u);
+  // Five tokens decoded before: the indices go on from there.
+  Decoded decoded;
+  add_inputs(decoded.tokens, 5);
+  TokenRange range;
+  ASSERT_TRUE(decoded.add(buffer, range)) << decoded.error.message;
+  EXPECT_EQ(decoded.span_count(), 9u);
+  EXPECT_EQ(range.begin, 5u);
+  EXPECT_EQ(range.end, 9u);
+  const TokenBuffer& tokens = decoded.tokens;
+  ASSERT_EQ(count_top_level(tokens, range), 2u);
+  const Token& x = tokens.at(5);
+  EXPECT_TRUE(x.is_ident() && x.raw && tokens.text(x) == "x");
+  EXPECT_EQ(x.span, Span::input(5));
+  EXPECT_EQ(x.origin, 5u);
 
-  const TokenTree& group = tokens[1];
+  const Token& group = tokens.at(6);
   ASSERT_TRUE(group.is_group(Delimiter::Bracket));
   EXPECT_EQ(group.span, Span::input(6));
-  EXPECT_EQ(group.origin, kNoOrigin);
-  ASSERT_EQ(group.stream.size(), 2u);
-  EXPECT_TRUE(group.stream[0].is_punct(':') && group.stream[0].spacing == Spacing::Joint);
-  EXPECT_EQ(group.stream[0].origin, 7u);
-  EXPECT_TRUE(group.stream[1].is_literal() && group.stream[1].text == "1u8");
-  EXPECT_EQ(group.stream[1].span, Span::input(8));
+  EXPECT_EQ(group.origin, 6u);
+  ASSERT_EQ(count_top_level(tokens, tokens.content(TokenId{6})), 2u);
+  const Token& colon = tokens.at(7);
+  EXPECT_TRUE(colon.is_punct(':') && colon.spacing == Spacing::Joint);
+  EXPECT_EQ(colon.origin, 7u);
+  const Token& literal = tokens.at(8);
+  EXPECT_TRUE(literal.is_literal() && tokens.text(literal) == "1u8");
+  EXPECT_EQ(literal.span, Span::input(8));
 }
 
 TEST(Abi, InputRunsStopAtAGapOrAChangedSpan) {
-  auto leaf = [](uint32_t index, Span span) {
-    TokenTree t = TokenTree::ident("x", span);
-    t.origin = index;
-    return t;
-  };
-  const TokenStream stream = {leaf(4, Span::input(4)), leaf(5, Span::input(5)), leaf(7, Span::input(7)),
-                              leaf(8, Span::call_site()), leaf(9, Span::input(9))};
+  TokenBuffer tokens;
+  add_inputs(tokens, 10);
+  TokenRange output = appended(tokens, [&] {
+    for (uint32_t index : {4, 5, 7}) tokens.add_copy(tokens, TokenId{index});
+    tokens.set_span(tokens.add_copy(tokens, TokenId{8}), Span::call_site());
+    tokens.add_copy(tokens, TokenId{9});
+  });
   BufferBuilder expected;
   expected.input_run(4, 2).input(7).input_at_call_site(8).input(9);
-  auto encoded = encode_output(stream, /*span_count=*/10);
-  ASSERT_TRUE(encoded.ok()) << encoded.error().message;
-  EXPECT_EQ(*encoded, expected.bytes());
+  EXPECT_EQ(encoded(tokens, output, /*span_count=*/10), expected.bytes());
 }
 
 TEST(Abi, GeneratedTokensAreEncodedInFull) {
@@ -323,11 +384,14 @@ TEST(Abi, GeneratedTokensAreEncodedInFull) {
        .encoded = {0x23, 1, 0, 0, 0, 2, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    TokenStream stream;
-    stream.push_back(TokenTree::ident("x", c.span, /*raw=*/true));
-    stream.push_back(TokenTree::punct_char('\'', Spacing::Joint, c.span));
-    stream.push_back(TokenTree::literal("\"m\"", c.span));
-    stream.push_back(TokenTree::group(Delimiter::None, {}, c.span));
+    TokenBuffer tokens;
+    add_inputs(tokens, 300);
+    TokenRange output = appended(tokens, [&] {
+      tokens.add_ident("x", c.span, /*raw=*/true);
+      tokens.add_punct('\'', Spacing::Joint, c.span);
+      tokens.add_literal("\"m\"", c.span);
+      tokens.close_group(tokens.open_group(Delimiter::None, c.span));
+    });
     Bytes expected;
     auto record = [&](Tag tag, Bytes rest) {
       expected.push_back(static_cast<uint8_t>(tag));
@@ -340,28 +404,29 @@ TEST(Abi, GeneratedTokensAreEncodedInFull) {
     record(Tag::Open, {3});
     expected.push_back(static_cast<uint8_t>(Tag::Close));
 
-    auto encoded = encode_output(stream, /*span_count=*/300);
-    ASSERT_TRUE(encoded.ok()) << c.name << ": " << encoded.error().message;
-    EXPECT_EQ(*encoded, expected) << c.name;
+    EXPECT_EQ(encoded(tokens, output, /*span_count=*/300), expected) << c.name;
   }
 }
 
 TEST(Abi, OutputNamingAMissingInputIsRefused) {
   struct Case {
     const char* name;
-    TokenTree token;
+    void (*add)(TokenBuffer&);
   };
-  TokenTree copied = TokenTree::ident("x", Span::input(1));
-  copied.origin = 10;
   const Case cases[] = {
-      {.name = "span", .token = TokenTree::ident("x", Span::input(10))},
-      {.name = "join end", .token = TokenTree::ident("x", Span::input(1).join(Span::input(10)))},
-      {.name = "origin", .token = copied},
-      {.name = "group span", .token = TokenTree::group(Delimiter::Brace, {}, Span::input(10))},
+      {.name = "span", .add = [](TokenBuffer& t) { t.add_ident("x", Span::input(10)); }},
+      {.name = "join end", .add = [](TokenBuffer& t) { t.add_ident("x", Span::input(1).join(Span::input(10))); }},
+      {.name = "origin", .add = [](TokenBuffer& t) { t.add_ident("x", Span::input(1), false, 10); }},
+      {.name = "group span",
+       .add = [](TokenBuffer& t) { t.close_group(t.open_group(Delimiter::Brace, Span::input(10))); }},
   };
   for (const Case& c : cases) {
-    auto encoded = encode_output({c.token}, /*span_count=*/10);
-    EXPECT_FALSE(encoded.ok()) << c.name;
+    TokenBuffer tokens;
+    add_inputs(tokens, 10);
+    TokenRange output = appended(tokens, [&] { c.add(tokens); });
+    std::string message;
+    encoded(tokens, output, /*span_count=*/10, &message);
+    EXPECT_NE(message, "") << c.name;
   }
 }
 
@@ -418,10 +483,10 @@ TEST(Abi, EveryTruncationIsDecodedOrRefused) {
     if (depth == 0) balanced_cuts.push_back(buffer.size());
   }
   for (size_t cut = 0; cut <= buffer.size(); ++cut) {
-    uint32_t next_span = 0;
-    auto decoded = decode_input(std::span<const uint8_t>(buffer.data(), cut), next_span);
+    Decoded decoded;
+    bool ok = decoded.add(std::span<const uint8_t>(buffer.data(), cut));
     bool expected = std::find(balanced_cuts.begin(), balanced_cuts.end(), cut) != balanced_cuts.end();
-    EXPECT_EQ(decoded.ok(), expected) << "cut at byte " << cut;
+    EXPECT_EQ(ok, expected) << "cut at byte " << cut;
   }
 }
 
@@ -433,18 +498,21 @@ TEST(Abi, DeepNestingNeedsNoDeepStack) {
   for (uint32_t i = 0; i < kDepth; ++i) item.open(static_cast<uint8_t>(i % 4));
   item.ident("x");
   for (uint32_t i = 0; i < kDepth; ++i) item.close();
-  uint32_t span_count = 0;
-  auto decoded = decode_input(item.bytes(), span_count);
-  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
-  auto encoded = encode_output(*decoded, span_count);
-  ASSERT_TRUE(encoded.ok()) << encoded.error().message;
-  release(*decoded);
+  Decoded decoded;
+  TokenRange input;
+  ASSERT_TRUE(decoded.add(item.bytes(), input)) << decoded.error.message;
+  TokenBuffer& tokens = decoded.tokens;
+  // As it came, the outermost group is handed back whole.
+  EXPECT_TRUE(encoded(tokens, input, decoded.span_count()) == BufferBuilder().same(0).bytes());
 
+  // With the innermost token renamed, every group is rebuilt.
+  TokenRange renamed = tokens.add_copies(tokens, input);
+  tokens.set_text(TokenId{renamed.begin + kDepth}, "y");
   BufferBuilder expected;
   for (uint32_t i = 0; i < kDepth; ++i) expected.open_at(i, static_cast<uint8_t>(i % 4));
-  expected.input(kDepth);
+  expected.ident_at(kDepth, "y");
   for (uint32_t i = 0; i < kDepth; ++i) expected.close();
-  EXPECT_TRUE(*encoded == expected.bytes());
+  EXPECT_TRUE(encoded(tokens, renamed, decoded.span_count()) == expected.bytes());
 
   // A failure deep inside still tears the partial tree down.
   Bytes broken = item.bytes();
