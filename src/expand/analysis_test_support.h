@@ -1,77 +1,102 @@
 // Test fixture for the macro's analysis passes: a snippet of source parsed
 // by one production, with its lexed tokens kept so that a test can name the
 // spans of input tokens and check where the pass put what it made.
-#ifndef PINFUT_ANALYSIS_TEST_SUPPORT_H_
-#define PINFUT_ANALYSIS_TEST_SUPPORT_H_
+#ifndef PINFUT_EXPAND_ANALYSIS_TEST_SUPPORT_H_
+#define PINFUT_EXPAND_ANALYSIS_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <memory>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "lexer/lexer.h"
 #include "syntax/parser.h"
+#include "syntax/print.h"
 
 namespace pinfut::analysis_test {
 
-// A snippet lexed and parsed; the lexed tokens stay for span look-ups.
-struct Parsed {
-  TokenStream input;
-  Node node;
+using ParseFn = bool (*)(ParseStream&);
+
+// A snippet lexed and parsed. The tree refers to the buffer beside it, so a
+// snippet stays where it was made (tests hold it by pointer).
+struct Snippet {
+  explicit Snippet(std::string_view source) : lexed(lex(source)), tree(lexed.tokens) {}
+  Snippet(const Snippet&) = delete;
+  Snippet& operator=(const Snippet&) = delete;
+
+  TokenBuffer& tokens() { return lexed.tokens; }
+  const TokenBuffer& tokens() const { return lexed.tokens; }
+  // The snippet's own tokens as lexed; passes may change them in place.
+  TokenRange input() const { return lexed.range; }
+
+  // Lexes `source` into the same buffer and parses it with the same tree
+  // (spans numbered on after the snippet's), so that what it makes can be
+  // put into the snippet's tree. Invalid, after a test failure, when it
+  // does not parse into one node.
+  NodeId parse_more(std::string_view source, ParseFn parse) {
+    LexedPiece piece = lex_into(lexed.tokens, source, static_cast<uint32_t>(lexed.ranges.size()));
+    if (piece.error) {
+      ADD_FAILURE() << "lex failed: " << source << ": " << piece.error->message;
+      return {};
+    }
+    return parse_range(source, piece.range, parse);
+  }
+
+  NodeId parse_range(std::string_view source, TokenRange range, ParseFn parse) {
+    ParseStream input(tree, range, Span::call_site());
+    if (!parse_all(input, parse)) {
+      ADD_FAILURE() << "parse failed: " << source << ": " << input.last_error().message;
+      return {};
+    }
+    std::span<const Element> made = input.result();
+    if (made.size() != 1 || !made[0].is_node()) {
+      ADD_FAILURE() << "parse made no single node: " << source;
+      return {};
+    }
+    return made[0].node();
+  }
+
+  // The tokens of `node` as printed, appended to the buffer.
+  TokenRange print(NodeId node) { return pinfut::print(tree, node); }
+
+  LexedSource lexed;
+  Tree tree;
+  NodeId node;
 };
 
 // Reports a lex or parse failure as a test failure naming the snippet, and
-// then returns nothing.
-template <class Parse>
-std::optional<Parsed> parse_snippet(std::string_view source, Parse parse) {
-  LexedSource lexed = lex(source);
-  if (lexed.error) {
-    ADD_FAILURE() << "lex failed: " << source << ": " << lexed.error->message;
-    return std::nullopt;
+// then returns null.
+inline std::unique_ptr<Snippet> parse_snippet(std::string_view source, ParseFn parse) {
+  auto snippet = std::make_unique<Snippet>(source);
+  if (snippet->lexed.error) {
+    ADD_FAILURE() << "lex failed: " << source << ": " << snippet->lexed.error->message;
+    return nullptr;
   }
-  auto result = parse_all(lexed.tokens, Span::call_site(), parse);
-  if (!result.ok()) {
-    ADD_FAILURE() << "parse failed: " << source << ": " << result.error().message;
-    return std::nullopt;
-  }
-  return Parsed{std::move(lexed.tokens), std::move(result).value()};
+  snippet->node = snippet->parse_range(source, snippet->input(), parse);
+  if (!snippet->node.valid()) return nullptr;
+  return snippet;
 }
 
-inline void flatten(const TokenStream& tokens, std::vector<const TokenTree*>& out) {
-  for (const TokenTree& t : tokens) {
-    out.push_back(&t);
-    if (t.is_group()) flatten(t.stream, out);
-  }
-}
-
-// Every token tree in depth-first source order, groups before their content.
-// The pointers point into `tokens`.
-inline std::vector<const TokenTree*> flat(const TokenStream& tokens) {
-  std::vector<const TokenTree*> out;
-  flatten(tokens, out);
-  return out;
-}
-
-// The spans of the identifiers `name`, in source order.
-inline std::vector<Span> ident_spans(const TokenStream& tokens, std::string_view name) {
+// The spans of the identifiers `name` in `range`, at any depth, in source
+// order.
+inline std::vector<Span> ident_spans(const TokenBuffer& tokens, TokenRange range, std::string_view name) {
   std::vector<Span> out;
-  for (const TokenTree* t : flat(tokens)) {
-    if (t->is_ident(name)) out.push_back(t->span);
+  for (uint32_t i = range.begin; i < range.end; ++i) {
+    if (tokens.is_word(TokenId{i}, name)) out.push_back(tokens.at(i).span);
   }
   return out;
 }
 
-// The spans of the punctuation characters `ch`, in source order.
-inline std::vector<Span> punct_spans(const TokenStream& tokens, char ch) {
+// The spans of the punctuation characters `ch` in `range`, in source order.
+inline std::vector<Span> punct_spans(const TokenBuffer& tokens, TokenRange range, char ch) {
   std::vector<Span> out;
-  for (const TokenTree* t : flat(tokens)) {
-    if (t->is_punct(ch)) out.push_back(t->span);
+  for (uint32_t i = range.begin; i < range.end; ++i) {
+    if (tokens.at(i).is_punct(ch)) out.push_back(tokens.at(i).span);
   }
   return out;
 }
 
 }  // namespace pinfut::analysis_test
 
-#endif  // PINFUT_ANALYSIS_TEST_SUPPORT_H_
+#endif  // PINFUT_EXPAND_ANALYSIS_TEST_SUPPORT_H_

@@ -1,12 +1,15 @@
-#include "bound.h"
+#include "expand/bound.h"
 
 #include <gtest/gtest.h>
 
 #include <string_view>
+#include <vector>
 
-#include "analysis_test_support.h"
+#include "expand/analysis_test_support.h"
 #include "lexer/lexer.h"
+#include "syntax/ast.h"
 #include "syntax/parser.h"
+#include "syntax/print.h"
 
 namespace pinfut::bound_test {
 namespace {
@@ -43,9 +46,9 @@ TEST(HasBound, RecognisesBareAndMarkerPathsOnly) {
   for (const SupertraitCase& c : cases) {
     auto parsed = analysis_test::parse_snippet(c.input, [](ParseStream& s) { return parse_item_trait(s); });
     if (!parsed) continue;
-    const Node* supertraits = parsed->node.child(NodeKind::Bounds);
-    EXPECT_EQ(has_bound(supertraits, InferredBound::Send), c.send) << c.input;
-    EXPECT_EQ(has_bound(supertraits, InferredBound::Sync), c.sync) << c.input;
+    NodeId supertraits = ast::ItemTrait(parsed->tree, parsed->node).supertraits().id();
+    EXPECT_EQ(has_bound(parsed->tree, supertraits, InferredBound::Send), c.send) << c.input;
+    EXPECT_EQ(has_bound(parsed->tree, supertraits, InferredBound::Sync), c.sync) << c.input;
   }
 }
 
@@ -60,17 +63,22 @@ TEST(InferredBound, PrintsTheMarkerPathAtTheCallSite) {
       {.bound = InferredBound::Sync, .name = "Sync", .path = "::core::marker::Sync"},
   };
   for (const Case& c : cases) {
+    TokenBuffer tokens;
+    Tree tree(tokens);
     EXPECT_EQ(as_str(c.bound), c.name);
-    EXPECT_TRUE(ident_is(TokenTree::ident(c.name, Span()), c.bound)) << c.name;
-    EXPECT_FALSE(ident_is(TokenTree::ident(c.name, Span(), true), c.bound)) << c.name;
-    TokenStream out;
-    to_tokens(c.bound, out);
+    EXPECT_TRUE(ident_is(tokens[tokens.add_ident(c.name, Span())], c.bound)) << c.name;
+    EXPECT_FALSE(ident_is(tokens[tokens.add_ident(c.name, Span(), true)], c.bound)) << c.name;
+    std::vector<Element> path;
+    append_path(tree, c.bound, path);
+    TokenRange out = print(tree, tree.add(NodeKind::Path, path));
     // Same tokens and spacing as the path written in source: each `::` is
     // a joint `:` then an alone one.
-    EXPECT_TRUE(same_tokens(out, lex(c.path).tokens)) << c.path << " vs " << to_string(out);
-    for (const TokenTree& t : out) EXPECT_EQ(t.span, Span::call_site()) << c.path;
+    LexedSource lexed = lex(c.path);
+    EXPECT_TRUE(same_tokens(tokens, out, lexed.tokens, lexed.range)) << c.path << " vs " << to_string(tokens, out);
+    for (uint32_t i = out.begin; i < out.end; ++i) EXPECT_EQ(tokens.at(i).span, Span::call_site()) << c.path;
   }
-  EXPECT_FALSE(ident_is(TokenTree::ident("Send", Span()), InferredBound::Sync));
+  TokenBuffer tokens;
+  EXPECT_FALSE(ident_is(tokens[tokens.add_ident("Send", Span())], InferredBound::Sync));
 }
 
 }  // namespace
