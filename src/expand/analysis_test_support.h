@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "lexer/lexer.h"
+#include "syntax/layout_check.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 
@@ -56,6 +58,10 @@ struct Snippet {
     }
     return made[0].node();
   }
+
+  // Empty when every node under `root` still has its kind's layout: what a
+  // pass rewrites, later passes read through the typed views.
+  std::string layout(NodeId root) const { return LayoutChecker().check(tree, root); }
 
   // The tokens of `node` as printed, appended to the buffer.
   TokenRange print(NodeId node) { return pinfut::print(tree, node); }

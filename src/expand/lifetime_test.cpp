@@ -1,86 +1,95 @@
-#include "lifetime.h"
+#include "expand/lifetime.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "analysis_test_support.h"
+#include "expand/analysis_test_support.h"
 #include "lexer/lexer.h"
+#include "syntax/ast.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 
 namespace pinfut::lifetime_test {
 namespace {
 
-using analysis_test::flat;
 using analysis_test::ident_spans;
-using analysis_test::Parsed;
 using analysis_test::parse_snippet;
 using analysis_test::punct_spans;
+using analysis_test::Snippet;
 
-std::optional<Parsed> parse_type_snippet(std::string_view source) {
+std::unique_ptr<Snippet> parse_type_snippet(std::string_view source) {
   return parse_snippet(source, [](ParseStream& s) { return parse_type(s); });
 }
 
 // Tokens separated by single spaces whatever their spacing, a lifetime's
 // apostrophe glued to its name: generated tokens and lexed expectations then
 // read alike.
-std::string render(const TokenStream& tokens) {
+std::string render(const TokenBuffer& tokens, TokenRange range) {
   static constexpr std::string_view kOpen[] = {"(", "{", "[", ""};
   static constexpr std::string_view kClose[] = {")", "}", "]", ""};
   std::string out;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    const TokenTree& t = tokens[i];
+  std::vector<TokenId> level;
+  for (TokenId id : TokenLevel(tokens, range)) level.push_back(id);
+  for (size_t i = 0; i < level.size(); ++i) {
+    const Token& t = tokens[level[i]];
     if (t.is_group()) {
       auto d = static_cast<size_t>(t.delimiter);
       out += kOpen[d];
-      out += render(t.stream);
+      out += render(tokens, tokens.content(level[i]));
       out += kClose[d];
     } else {
-      out += to_string(t);
+      out += to_string(tokens, level[i]);
     }
-    if (i + 1 < tokens.size() && !t.is_punct('\'')) out += ' ';
+    if (i + 1 < level.size() && !t.is_punct('\'')) out += ' ';
   }
   return out;
 }
 
-std::string render(const Node& node) { return render(print(node)); }
-std::string render(std::string_view source) { return render(lex(source).tokens); }
+std::string render(Snippet& snippet, NodeId node) { return render(snippet.tokens(), snippet.print(node)); }
+std::string render(std::string_view source) {
+  LexedSource lexed = lex(source);
+  return render(lexed.tokens, lexed.range);
+}
 
-std::string render_all(const std::vector<Node>& lifetimes) {
+std::string render_all(Snippet& snippet, const std::vector<NodeId>& lifetimes) {
   std::string out;
-  for (const Node& l : lifetimes) out += (out.empty() ? "" : " ") + render(l);
+  for (NodeId l : lifetimes) out += (out.empty() ? "" : " ") + render(snippet, l);
   return out;
 }
 
 // The spans of the `'_` lifetimes of the input, apostrophe joined to name.
-std::vector<Span> placeholder_spans(const TokenStream& tokens) {
-  std::vector<const TokenTree*> all = flat(tokens);
+std::vector<Span> placeholder_spans(const TokenBuffer& tokens, TokenRange range) {
   std::vector<Span> out;
-  for (size_t i = 0; i + 1 < all.size(); ++i) {
-    if (all[i]->is_punct('\'') && all[i + 1]->is_ident("_")) out.push_back(all[i]->span.join(all[i + 1]->span));
+  for (uint32_t i = range.begin; i + 1 < range.end; ++i) {
+    if (tokens.at(i).is_punct('\'') && tokens.is_word(TokenId{i + 1}, "_")) {
+      out.push_back(tokens.at(i).span.join(tokens.at(i + 1).span));
+    }
   }
   return out;
 }
 
 // Both tokens of a made lifetime carry `span`, the apostrophe joint.
-void expect_lifetime_at(const Node& lifetime, Span span, std::string_view context) {
-  ASSERT_EQ(lifetime.children.size(), 2u) << context;
-  EXPECT_EQ(lifetime.children[0].token.spacing, Spacing::Joint) << context;
-  EXPECT_EQ(lifetime.children[0].token.span, span) << context;
-  EXPECT_EQ(lifetime.children[1].token.span, span) << context;
+void expect_lifetime_at(const Tree& tree, NodeId lifetime, Span span, std::string_view context) {
+  ASSERT_EQ(tree.child_count(lifetime), 2u) << context;
+  const Token& quote = tree.token(tree.child(lifetime, 0).token());
+  const Token& name = tree.token(tree.child(lifetime, 1).token());
+  EXPECT_EQ(quote.spacing, Spacing::Joint) << context;
+  EXPECT_EQ(quote.span, span) << context;
+  EXPECT_EQ(name.span, span) << context;
 }
 
-std::vector<Node*> fn_params(Node& signature) {
-  std::vector<Node*> out;
-  Node* params = signature.child(NodeKind::FnParams);
-  if (params == nullptr) return out;
-  for (Node& p : params->children) {
-    if (p.is(NodeKind::Receiver) || p.is(NodeKind::FnArg)) out.push_back(&p);
+// The receiver and the typed parameters of a signature.
+std::vector<NodeId> fn_params(const Tree& tree, NodeId signature) {
+  std::vector<NodeId> out;
+  NodeId params = ast::Signature(tree, signature).params().id();
+  if (!params.valid()) return out;
+  for (Element p : tree.children(params)) {
+    if (tree.is(p, NodeKind::Receiver) || tree.is(p, NodeKind::FnArg)) out.push_back(p.node());
   }
   return out;
 }
@@ -89,23 +98,25 @@ TEST(CollectLifetimes, OneCollectorNamesAcrossReceiverAndParameters) {
   auto parsed = parse_snippet("fn f(&self, a: &str, b: &'_ [u8], c: &'a T, d: Foo<'_>, e: Foo<'a>)",
                               [](ParseStream& s) { return parse_signature(s); });
   ASSERT_TRUE(parsed);
-  CollectLifetimes collector;
-  for (Node* param : fn_params(parsed->node)) {
-    collector.visit(param->is(NodeKind::Receiver) ? *param : param->children.back());
+  Tree& tree = parsed->tree;
+  CollectLifetimes collector(tree);
+  for (NodeId param : fn_params(tree, parsed->node)) {
+    collector.walk(tree.is(param, NodeKind::Receiver) ? Element(param) : ast::FnArg(tree, param).type().id());
   }
-  EXPECT_EQ(render(parsed->node),
+  EXPECT_EQ(render(*parsed, parsed->node),
             render("fn f(&'life0 self, a: &'life1 str, b: &'life2 [u8], c: &'a T, d: Foo<'life3>, e: Foo<'a>)"));
-  EXPECT_EQ(render_all(collector.elided), "'life0 'life1 'life2 'life3");
-  EXPECT_EQ(render_all(collector.explicit_lifetimes), "'a 'a");
+  EXPECT_EQ(render_all(*parsed, collector.elided), "'life0 'life1 'life2 'life3");
+  EXPECT_EQ(render_all(*parsed, collector.explicit_lifetimes), "'a 'a");
+  EXPECT_EQ(parsed->layout(parsed->node), "");
 
   // `'lifeN` stands at the `&` it follows, or where the `'_` stood.
-  std::vector<Span> ampersands = punct_spans(parsed->input, '&');
-  std::vector<Span> placeholders = placeholder_spans(parsed->input);
+  std::vector<Span> ampersands = punct_spans(parsed->tokens(), parsed->input(), '&');
+  std::vector<Span> placeholders = placeholder_spans(parsed->tokens(), parsed->input());
   ASSERT_EQ(collector.elided.size(), 4u);
-  expect_lifetime_at(collector.elided[0], ampersands.at(0), "&self");
-  expect_lifetime_at(collector.elided[1], ampersands.at(1), "&str");
-  expect_lifetime_at(collector.elided[2], placeholders.at(0), "&'_ [u8]");
-  expect_lifetime_at(collector.elided[3], placeholders.at(1), "Foo<'_>");
+  expect_lifetime_at(tree, collector.elided[0], ampersands.at(0), "&self");
+  expect_lifetime_at(tree, collector.elided[1], ampersands.at(1), "&str");
+  expect_lifetime_at(tree, collector.elided[2], placeholders.at(0), "&'_ [u8]");
+  expect_lifetime_at(tree, collector.elided[3], placeholders.at(1), "Foo<'_>");
 }
 
 struct CollectCase {
@@ -117,12 +128,13 @@ struct CollectCase {
 
 // Walks `node` with a fresh collector: the tree as rewritten, how many
 // lifetimes were named and which explicit ones were seen.
-void expect_collects(Node& node, const CollectCase& c) {
-  CollectLifetimes collector;
-  collector.visit(node);
-  EXPECT_EQ(render(node), render(c.expected)) << c.input;
+void expect_collects(Snippet& snippet, NodeId node, const CollectCase& c) {
+  CollectLifetimes collector(snippet.tree);
+  collector.walk(node);
+  EXPECT_EQ(render(snippet, node), render(c.expected)) << c.input;
   EXPECT_EQ(collector.elided.size(), c.elided) << c.input;
-  EXPECT_EQ(render_all(collector.explicit_lifetimes), c.explicit_lifetimes) << c.input;
+  EXPECT_EQ(render_all(snippet, collector.explicit_lifetimes), c.explicit_lifetimes) << c.input;
+  EXPECT_EQ(snippet.layout(node), "") << c.input;
 }
 
 TEST(CollectLifetimes, TypesWalkedWithAFreshCollector) {
@@ -173,21 +185,25 @@ TEST(CollectLifetimes, TypesWalkedWithAFreshCollector) {
   };
   for (const CollectCase& c : cases) {
     auto parsed = parse_type_snippet(c.input);
-    if (parsed) expect_collects(parsed->node, c);
+    if (parsed) expect_collects(*parsed, parsed->node, c);
   }
 }
 
 TEST(CollectLifetimes, NestedReferencesNameOuterFirstAtTheirOwnAmpersand) {
   auto parsed = parse_type_snippet("&&T");
   ASSERT_TRUE(parsed);
-  CollectLifetimes collector;
-  collector.visit(parsed->node);
-  std::vector<Span> ampersands = punct_spans(parsed->input, '&');
+  CollectLifetimes collector(parsed->tree);
+  collector.walk(parsed->node);
+  std::vector<Span> ampersands = punct_spans(parsed->tokens(), parsed->input(), '&');
   ASSERT_EQ(collector.elided.size(), 2u);
-  expect_lifetime_at(collector.elided[0], ampersands.at(0), "outer");
-  expect_lifetime_at(collector.elided[1], ampersands.at(1), "inner");
+  expect_lifetime_at(parsed->tree, collector.elided[0], ampersands.at(0), "outer");
+  expect_lifetime_at(parsed->tree, collector.elided[1], ampersands.at(1), "inner");
   // The tree holds the same lifetimes as the list.
-  EXPECT_EQ(render(parsed->node), render("&'life0 &'life1 T"));
+  EXPECT_EQ(render(*parsed, parsed->node), render("&'life0 &'life1 T"));
+  NodeId outer = parsed->node;
+  NodeId inner = ast::TypeReference(parsed->tree, outer).elem().id();
+  EXPECT_EQ(ast::TypeReference(parsed->tree, outer).lifetime().id(), collector.elided[0]);
+  EXPECT_EQ(ast::TypeReference(parsed->tree, inner).lifetime().id(), collector.elided[1]);
 }
 
 TEST(CollectLifetimes, ReceiverForms) {
@@ -207,21 +223,36 @@ TEST(CollectLifetimes, ReceiverForms) {
     std::string source = "fn f(" + std::string(c.input) + ")";
     auto parsed = parse_snippet(source, [](ParseStream& s) { return parse_signature(s); });
     if (!parsed) continue;
-    std::vector<Node*> params = fn_params(parsed->node);
+    std::vector<NodeId> params = fn_params(parsed->tree, parsed->node);
     ASSERT_EQ(params.size(), 1u) << c.input;
-    ASSERT_TRUE(params[0]->is(NodeKind::Receiver)) << c.input;
-    expect_collects(*params[0], c);
+    ASSERT_TRUE(parsed->tree.is(params[0], NodeKind::Receiver)) << c.input;
+    expect_collects(*parsed, params[0], c);
   }
 }
 
-TEST(CollectLifetimes, NextLifetimeCountsFromZeroPerCollector) {
-  CollectLifetimes first;
-  EXPECT_EQ(render(first.next_lifetime(Span::input(3))), "'life0");
-  Node second = first.next_lifetime(Span::input(4));
-  EXPECT_EQ(render(second), "'life1");
-  expect_lifetime_at(second, Span::input(4), "next_lifetime");
-  EXPECT_EQ(render_all(first.elided), "'life0 'life1");
-  EXPECT_EQ(render(CollectLifetimes().next_lifetime(Span())), "'life0");
+// Counting goes on across the walks of one collector and starts again with
+// the next collector.
+TEST(CollectLifetimes, NamesCountFromZeroPerCollector) {
+  auto parsed = parse_snippet("fn f(a: &A, b: &B, c: &C)", [](ParseStream& s) { return parse_signature(s); });
+  ASSERT_TRUE(parsed);
+  Tree& tree = parsed->tree;
+  std::vector<NodeId> params = fn_params(tree, parsed->node);
+  ASSERT_EQ(params.size(), 3u);
+  std::vector<Span> ampersands = punct_spans(parsed->tokens(), parsed->input(), '&');
+  CollectLifetimes first(tree);
+  first.walk(ast::FnArg(tree, params[0]).type().id());
+  first.walk(ast::FnArg(tree, params[1]).type().id());
+  EXPECT_EQ(render_all(*parsed, first.elided), "'life0 'life1");
+  ASSERT_EQ(first.elided.size(), 2u);
+  expect_lifetime_at(tree, first.elided[1], ampersands.at(1), "second walk");
+  CollectLifetimes second(tree);
+  second.walk(ast::FnArg(tree, params[2]).type().id());
+  EXPECT_EQ(render_all(*parsed, second.elided), "'life0");
+  EXPECT_EQ(render(*parsed, parsed->node), render("fn f(a: &'life0 A, b: &'life1 B, c: &'life0 C)"));
+
+  NodeId made = make_lifetime(tree, "life7", Span::input(4));
+  EXPECT_EQ(render(*parsed, made), "'life7");
+  expect_lifetime_at(tree, made, Span::input(4), "make_lifetime");
 }
 
 TEST(AddLifetimeToImplTrait, BoundsEveryImplTraitAndParenthesisesDirectOperands) {
@@ -255,46 +286,51 @@ TEST(AddLifetimeToImplTrait, BoundsEveryImplTraitAndParenthesisesDirectOperands)
   for (const Case& c : cases) {
     auto parsed = parse_type_snippet(c.input);
     if (!parsed) continue;
-    AddLifetimeToImplTrait().visit(parsed->node);
-    TokenStream out = print(parsed->node);
-    EXPECT_EQ(render(out), render(c.expected)) << c.input;
+    AddLifetimeToImplTrait(parsed->tree).walk(parsed->node);
+    const TokenBuffer& tokens = parsed->tokens();
+    TokenRange out = parsed->print(parsed->node);
+    EXPECT_EQ(render(tokens, out), render(c.expected)) << c.input;
+    EXPECT_EQ(parsed->layout(parsed->node), "") << c.input;
 
     // `'pinfut +` at the span of its `impl`, outer impl first.
-    std::vector<const TokenTree*> all = flat(out);
-    std::vector<Span> impls = ident_spans(parsed->input, "impl");
+    std::vector<Span> impls = ident_spans(tokens, parsed->input(), "impl");
     size_t made = 0;
-    for (size_t i = 1; i + 1 < all.size(); ++i) {
-      if (!all[i]->is_ident("pinfut")) continue;
+    for (uint32_t i = out.begin + 1; i + 1 < out.end; ++i) {
+      if (!tokens.is_word(TokenId{i}, "pinfut")) continue;
       ASSERT_LT(made, impls.size()) << c.input;
-      EXPECT_EQ(all[i - 1]->span, impls[made]) << c.input;
-      EXPECT_EQ(all[i]->span, impls[made]) << c.input;
-      EXPECT_TRUE(all[i + 1]->is_punct('+')) << c.input;
-      EXPECT_EQ(all[i + 1]->span, impls[made]) << c.input;
+      EXPECT_EQ(tokens.at(i - 1).span, impls[made]) << c.input;
+      EXPECT_EQ(tokens.at(i).span, impls[made]) << c.input;
+      EXPECT_TRUE(tokens.at(i + 1).is_punct('+')) << c.input;
+      EXPECT_EQ(tokens.at(i + 1).span, impls[made]) << c.input;
       ++made;
     }
 
     // Added parentheses: a group whose span is no input group's.
     std::vector<Span> input_groups;
-    for (const TokenTree* t : flat(parsed->input)) {
-      if (t->is_group()) input_groups.push_back(t->span);
+    for (uint32_t i = parsed->input().begin; i < parsed->input().end; ++i) {
+      if (tokens.at(i).is_group()) input_groups.push_back(tokens.at(i).span);
     }
     std::vector<Span> added;
-    for (const TokenTree* t : all) {
-      if (t->is_group() && std::find(input_groups.begin(), input_groups.end(), t->span) == input_groups.end()) {
-        added.push_back(t->span);
+    for (uint32_t i = out.begin; i < out.end; ++i) {
+      const Token& t = tokens.at(i);
+      if (t.is_group() && std::find(input_groups.begin(), input_groups.end(), t.span) == input_groups.end()) {
+        added.push_back(t.span);
       }
     }
     std::vector<Span> expected_added;
-    if (c.paren_at != 0) expected_added.push_back(punct_spans(parsed->input, c.paren_at).at(c.occurrence));
+    if (c.paren_at != 0) {
+      expected_added.push_back(punct_spans(tokens, parsed->input(), c.paren_at).at(c.occurrence));
+    }
     EXPECT_EQ(added, expected_added) << c.input;
   }
 }
 
 TEST(ParenthesizeImplTrait, LeavesOtherTypesAlone) {
-  auto parsed = parse_type_snippet("dyn A");
+  auto parsed = parse_type_snippet("&dyn A");
   ASSERT_TRUE(parsed);
-  parenthesize_impl_trait(parsed->node, Span::input(9));
-  EXPECT_EQ(render(parsed->node), render("dyn A"));
+  Tree& tree = parsed->tree;
+  parenthesize_impl_trait(tree, parsed->node, tree.child_count(parsed->node) - 1, Span::input(9));
+  EXPECT_EQ(render(*parsed, parsed->node), render("&dyn A"));
 }
 
 }  // namespace
