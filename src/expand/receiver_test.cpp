@@ -1,15 +1,15 @@
-#include "receiver.h"
+#include "expand/receiver.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "analysis_test_support.h"
+#include "expand/analysis_test_support.h"
 #include "lexer/lexer.h"
+#include "syntax/ast.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 
@@ -19,17 +19,23 @@ namespace {
 using analysis_test::ident_spans;
 using analysis_test::parse_snippet;
 
-// Tokens, spacing and spans alike.
-bool identical(const TokenStream& a, const TokenStream& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (!a[i].same_tokens(b[i]) || !(a[i].span == b[i].span)) return false;
-    if (a[i].is_group() && !identical(a[i].stream, b[i].stream)) return false;
+// Tokens, spacing, spans and origins alike.
+bool identical(const TokenBuffer& a, TokenRange ra, const TokenBuffer& b, TokenRange rb) {
+  if (!same_tokens(a, ra, b, rb)) return false;
+  for (uint32_t k = 0; k < ra.size(); ++k) {
+    if (a.at(ra.begin + k).span != b.at(rb.begin + k).span) return false;
+    if (a.at(ra.begin + k).origin != b.at(rb.begin + k).origin) return false;
   }
   return true;
 }
 
-std::string text_of(std::string_view source) { return to_string(lex(source).tokens); }
+std::string text_of(std::string_view source) {
+  LexedSource lexed = lex(source);
+  return to_string(lexed.tokens, lexed.range);
+}
+
+bool signature(ParseStream& s) { return parse_signature(s); }
+bool block(ParseStream& s) { return parse_block(s); }
 
 struct DetectCase {
   std::string_view input;
@@ -54,9 +60,9 @@ TEST(HasSelfInSig, ReceiverOrSelfAnywhereInTheSignature) {
       {.input = "fn f(x: Selfish) -> self::T", .expected = false},
   };
   for (const DetectCase& c : cases) {
-    auto parsed = parse_snippet(c.input, [](ParseStream& s) { return parse_signature(s); });
+    auto parsed = parse_snippet(c.input, signature);
     if (!parsed) continue;
-    EXPECT_EQ(has_self_in_sig(parsed->node), c.expected) << c.input;
+    EXPECT_EQ(has_self_in_sig(parsed->tree, parsed->node), c.expected) << c.input;
   }
 }
 
@@ -83,9 +89,9 @@ TEST(HasSelfInBlock, OnlyPathsAndFnFreeMacrosCount) {
       {.input = "{ macro_rules! m { () => { Self::new() } } }", .expected = false},
   };
   for (const DetectCase& c : cases) {
-    auto parsed = parse_snippet(c.input, [](ParseStream& s) { return parse_block(s); });
+    auto parsed = parse_snippet(c.input, block);
     if (!parsed) continue;
-    EXPECT_EQ(has_self_in_block(parsed->node), c.expected) << c.input;
+    EXPECT_EQ(has_self_in_block(parsed->tree, parsed->node), c.expected) << c.input;
   }
 }
 
@@ -101,14 +107,17 @@ TEST(RawScans, DescendIntoEveryGroupAndSkipLiterals) {
       {.input = "\"fn Self\" 'f' self r#fn", .fn = false, .self_type = false},
   };
   for (const Case& c : cases) {
-    TokenStream tokens = lex(c.input).tokens;
-    EXPECT_EQ(contains_fn(tokens), c.fn) << c.input;
-    EXPECT_EQ(has_self_in_token_stream(tokens), c.self_type) << c.input;
+    LexedSource lexed = lex(c.input);
+    EXPECT_EQ(contains_fn(lexed.tokens, lexed.range), c.fn) << c.input;
+    EXPECT_EQ(has_self_in_token_stream(lexed.tokens, lexed.range), c.self_type) << c.input;
   }
   // The invisible group the compiler wraps around a `$t` fragment.
-  TokenStream hidden{TokenTree::group(Delimiter::None, lex("fn Self").tokens, Span())};
-  EXPECT_TRUE(contains_fn(hidden));
-  EXPECT_TRUE(has_self_in_token_stream(hidden));
+  TokenBuffer tokens;
+  TokenId hidden = tokens.open_group(Delimiter::None, Span());
+  lex_into(tokens, "fn Self");
+  tokens.close_group(hidden);
+  EXPECT_TRUE(contains_fn(tokens, tokens.whole(hidden)));
+  EXPECT_TRUE(has_self_in_token_stream(tokens, tokens.whole(hidden)));
 }
 
 TEST(MutPat, LastMutableBindingInSourceOrder) {
@@ -134,27 +143,34 @@ TEST(MutPat, LastMutableBindingInSourceOrder) {
   for (const Case& c : cases) {
     auto parsed = parse_snippet(c.input, [](ParseStream& s) { return parse_pat(s); });
     if (!parsed) continue;
-    std::optional<TokenTree> found = mut_pat(parsed->node);
+    TokenId found = mut_pat(parsed->tree, parsed->node);
     if (c.mut_index < 0) {
-      EXPECT_FALSE(found.has_value()) << c.input;
+      EXPECT_FALSE(found.valid()) << c.input;
       continue;
     }
-    ASSERT_TRUE(found.has_value()) << c.input;
-    EXPECT_TRUE(found->is_ident("mut")) << c.input;
-    EXPECT_EQ(found->span, ident_spans(parsed->input, "mut").at(c.mut_index)) << c.input;
+    ASSERT_TRUE(found.valid()) << c.input;
+    EXPECT_TRUE(parsed->tokens()[found].is(Keyword::Mut)) << c.input;
+    EXPECT_EQ(parsed->tokens()[found].span,
+              ident_spans(parsed->tokens(), parsed->input(), "mut").at(static_cast<size_t>(c.mut_index)))
+        << c.input;
   }
 }
 
 TEST(PrependUnderscoreToSelf, OnlyThePlainSelfIdentifier) {
-  TokenTree self = TokenTree::ident("self", Span::input(7));
-  EXPECT_TRUE(prepend_underscore_to_self(self));
-  EXPECT_TRUE(self.is_ident("__self"));
-  EXPECT_EQ(self.span, Span::input(7));
-  for (const TokenTree& original : {TokenTree::ident("Self", Span()), TokenTree::ident("selfish", Span()),
-                                     TokenTree::literal("\"self\"", Span())}) {
-    TokenTree other = original;
-    EXPECT_FALSE(prepend_underscore_to_self(other));
-    EXPECT_TRUE(other.same_tokens(original)) << other.text;
+  TokenBuffer tokens;
+  TokenId self = tokens.add_ident("self", Span::input(7), false, 7);
+  EXPECT_TRUE(prepend_underscore_to_self(tokens, self));
+  EXPECT_TRUE(tokens.is_word(self, "__self"));
+  EXPECT_EQ(tokens[self].span, Span::input(7));
+  // No longer the input token: the bridge must not hand back `self`.
+  EXPECT_EQ(tokens[self].origin, kNoOrigin);
+  TokenId others[] = {tokens.add_ident("Self", Span(), false, 8), tokens.add_ident("selfish", Span(), false, 9),
+                      tokens.add_ident("self", Span(), true, 10), tokens.add_literal("\"self\"", Span(), 11)};
+  for (TokenId other : others) {
+    TokenBuffer before;
+    before.add_copy(tokens, other);
+    EXPECT_FALSE(prepend_underscore_to_self(tokens, other));
+    EXPECT_TRUE(identical(tokens, tokens.whole(other), before, {0, 1})) << to_string(tokens, other);
   }
 }
 
@@ -181,14 +197,15 @@ TEST(ReplaceSelf, RewritesOneSegmentPathsIdentifiersAndFnFreeMacros) {
       {.input = "{ impl S { fn f(self) -> Self { self } } }", .expected = "{ impl S { fn f(self) -> Self { self } } }"},
   };
   for (const Case& c : cases) {
-    auto parsed = parse_snippet(c.input, [](ParseStream& s) { return parse_block(s); });
+    auto parsed = parse_snippet(c.input, block);
     if (!parsed) continue;
-    ReplaceSelf().visit(parsed->node);
-    TokenStream out = print(parsed->node);
-    EXPECT_EQ(to_string(out), text_of(c.expected)) << c.input;
+    // Taken first: the rewrite changes the input tokens in place.
+    std::vector<Span> selves = ident_spans(parsed->tokens(), parsed->input(), "self");
+    ReplaceSelf(parsed->tree).walk(parsed->node);
+    TokenRange out = parsed->print(parsed->node);
+    EXPECT_EQ(to_string(parsed->tokens(), out), text_of(c.expected)) << c.input;
     // Each `__self` stands where a `self` of the input stood, at its span.
-    std::vector<Span> selves = ident_spans(parsed->input, "self");
-    for (Span span : ident_spans(out, "__self")) {
+    for (Span span : ident_spans(parsed->tokens(), out, "__self")) {
       EXPECT_NE(std::find(selves.begin(), selves.end(), span), selves.end()) << c.input;
     }
   }
@@ -208,14 +225,18 @@ TEST(ReplaceSelf, ItemMacrosAdmittedByPath) {
       {.path = "selects", .rewritten = false},        {.path = "other", .rewritten = false},
   };
   for (const Case& c : cases) {
-    auto block = parse_snippet("{ macro_rules! get { () => { self } } }", [](ParseStream& s) { return parse_block(s); });
-    auto path = parse_snippet(c.path, [](ParseStream& s) { return parse_path(s, PathStyle::Mod); });
-    if (!block || !path) continue;
-    Node* item = block->node.child(NodeKind::ItemMacro);
-    ASSERT_NE(item, nullptr) << c.path;
-    item->child(NodeKind::Macro)->children.front() = path->node;
-    ReplaceSelf().visit(block->node);
-    bool rewritten = !ident_spans(print(block->node), "__self").empty();
+    auto parsed = parse_snippet("{ macro_rules! get { () => { self } } }", block);
+    if (!parsed) continue;
+    Tree& tree = parsed->tree;
+    NodeId path = parsed->parse_more(c.path, [](ParseStream& s) { return parse_path(s, PathStyle::Mod); });
+    if (!path.valid()) continue;
+    NodeId item = tree.find(parsed->node, NodeKind::ItemMacro);
+    ASSERT_TRUE(item.valid()) << c.path;
+    NodeId macro = ast::ItemMacro(tree, item).macro().id();
+    ASSERT_TRUE(tree.is(tree.child(macro, 0), NodeKind::Path)) << c.path;
+    tree.replace(macro, 0, path);
+    ReplaceSelf(tree).walk(parsed->node);
+    bool rewritten = !ident_spans(parsed->tokens(), parsed->print(parsed->node), "__self").empty();
     EXPECT_EQ(rewritten, c.rewritten) << c.path;
   }
 }
@@ -226,26 +247,32 @@ TEST(ReplaceSelf, UntouchedMacroKeepsItsTokensExactly) {
       "{ m!(fn g(&self) {} self.x) }",
   };
   for (std::string_view input : inputs) {
-    auto parsed = parse_snippet(input, [](ParseStream& s) { return parse_block(s); });
+    auto parsed = parse_snippet(input, block);
     if (!parsed) continue;
-    ReplaceSelf().visit(parsed->node);
-    EXPECT_TRUE(identical(print(parsed->node), parsed->input)) << input;
+    TokenBuffer before;
+    TokenRange copy = before.add_copies(parsed->tokens(), parsed->input());
+    ReplaceSelf(parsed->tree).walk(parsed->node);
+    EXPECT_TRUE(identical(parsed->tokens(), parsed->print(parsed->node), before, copy)) << input;
   }
 }
 
 TEST(ReplaceSelfTokenStream, RebuiltGroupsKeepTheirSpans) {
-  TokenStream tokens = lex("a (b {self} c) [d]").tokens;
-  TokenStream before = tokens;
-  EXPECT_TRUE(ReplaceSelf::visit_token_stream(tokens));
-  EXPECT_EQ(to_string(tokens), text_of("a (b {__self} c) [d]"));
-  ASSERT_EQ(tokens.size(), before.size());
-  for (size_t i = 0; i < tokens.size(); ++i) EXPECT_EQ(tokens[i].span, before[i].span) << i;
-  EXPECT_EQ(ident_spans(tokens, "__self"), ident_spans(before, "self"));
+  LexedSource lexed = lex("a (b {self} c) [d]");
+  TokenBuffer before;
+  TokenRange copy = before.add_copies(lexed.tokens, lexed.range);
+  EXPECT_TRUE(ReplaceSelf::visit_token_stream(lexed.tokens, lexed.range));
+  EXPECT_EQ(to_string(lexed.tokens, lexed.range), text_of("a (b {__self} c) [d]"));
+  ASSERT_EQ(lexed.range.size(), copy.size());
+  for (uint32_t k = 0; k < copy.size(); ++k) {
+    EXPECT_EQ(lexed.tokens.at(lexed.range.begin + k).span, before.at(copy.begin + k).span) << k;
+  }
+  EXPECT_EQ(ident_spans(lexed.tokens, lexed.range, "__self"), ident_spans(before, copy, "self"));
 
-  TokenStream untouched = lex("a (b {Self} c)").tokens;
-  TokenStream copy = untouched;
-  EXPECT_FALSE(ReplaceSelf::visit_token_stream(untouched));
-  EXPECT_TRUE(identical(untouched, copy));
+  LexedSource untouched = lex("a (b {Self} c)");
+  TokenBuffer kept;
+  TokenRange kept_range = kept.add_copies(untouched.tokens, untouched.range);
+  EXPECT_FALSE(ReplaceSelf::visit_token_stream(untouched.tokens, untouched.range));
+  EXPECT_TRUE(identical(untouched.tokens, untouched.range, kept, kept_range));
 }
 
 }  // namespace
