@@ -1,6 +1,18 @@
 #include "syntax/tree.h"
 
 namespace pinfut {
+namespace {
+
+// Makes room for `extra` more elements. The arena grows geometrically: a
+// `reserve` of the exact size reallocates, copying every element, on each
+// addition, which made building a tree quadratic.
+void tree_reserve_more(std::vector<Element>& elements, size_t extra) {
+  size_t needed = elements.size() + extra;
+  if (needed <= elements.capacity()) return;
+  elements.reserve(needed > 2 * elements.capacity() ? needed : 2 * elements.capacity());
+}
+
+}  // namespace
 
 NodeCategory category_of(NodeKind kind) {
   static constexpr NodeCategory kCategories[] = {
@@ -65,7 +77,7 @@ NodeId Tree::add_delimited(NodeKind kind, TokenId group, std::span<const Element
   // `children` may lie in the arena itself (the parser's stack does not).
   size_t offset = static_cast<size_t>(children.data() - elements_.data());
   bool inside = !elements_.empty() && children.data() >= elements_.data() && offset < elements_.size();
-  elements_.reserve(elements_.size() + children.size());
+  tree_reserve_more(elements_, children.size());
   const Element* source = inside ? elements_.data() + offset : children.data();
   elements_.insert(elements_.end(), source, source + children.size());
   auto id = static_cast<uint32_t>(nodes_.size());
@@ -102,7 +114,7 @@ void Tree::insert(NodeId node, size_t index, std::span<const Element> elements) 
   size_t total = n.count + elements.size();
   // Copied first: `elements` may lie in the arena, which the growth moves.
   std::vector<Element> inserted(elements.begin(), elements.end());
-  elements_.reserve(elements_.size() + total);
+  tree_reserve_more(elements_, total);
   for (size_t i = 0; i < index; ++i) elements_.push_back(elements_[n.first + i]);
   elements_.insert(elements_.end(), inserted.begin(), inserted.end());
   for (size_t i = index; i < n.count; ++i) elements_.push_back(elements_[n.first + i]);

@@ -3,6 +3,16 @@
 namespace pinfut {
 namespace {
 
+// Makes room for `extra` more entries, growing geometrically: a `reserve`
+// of the exact size reallocates on each call, which made copying tokens one
+// at a time (as printing does) quadratic.
+template <class Vector>
+void token_reserve_more(Vector& v, size_t extra) {
+  size_t needed = v.size() + extra;
+  if (needed <= v.capacity()) return;
+  v.reserve(needed > 2 * v.capacity() ? needed : 2 * v.capacity());
+}
+
 enum class KeywordClass : uint8_t { Strict, Reserved, Weak, Name };
 
 struct KeywordEntry {
@@ -145,8 +155,8 @@ TokenId TokenBuffer::add_copy(const TokenBuffer& from, TokenId token) {
 TokenRange TokenBuffer::add_copies(const TokenBuffer& from, TokenRange range) {
   auto begin = static_cast<uint32_t>(tokens_.size());
   // `from` may be this buffer: no reference into it survives a push.
-  tokens_.reserve(tokens_.size() + range.size());
-  if (&from != this) text_.reserve(text_.size() + from.text_.size() / 4);
+  token_reserve_more(tokens_, range.size());
+  if (&from != this) token_reserve_more(text_, from.text_.size() / 4);
   for (uint32_t i = range.begin; i < range.end; ++i) {
     Token t = from.tokens_[i];
     if (&from != this && t.text_size != 0) t.text_begin = add_text(from.text(t));
