@@ -772,7 +772,7 @@ bool expr_prefix(ParseStream& input, ExprStructLit sl) {
 // Attributes the caller read are built since `attrs`.
 bool expr_unary(ParseStream& input, ExprStructLit sl, ParseStream::Marker attrs) {
   PINFUT_NEST(input);
-  if (!parse_outer_attributes(input)) return false;
+  if (input.peek_punct('#') && !parse_outer_attributes(input)) return false;
   ParseStream::Marker e = input.start();
   const Token* t = input.peek();
   if (t != nullptr && (t->is_punct('-') || t->is_punct('!') || t->is_punct('*') || t->is_punct('&'))) {

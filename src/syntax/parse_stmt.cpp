@@ -78,8 +78,9 @@ bool stmt_macro_path(ParseStream& input) {
 bool stmt_macro(ParseStream& input, ParseStream::Marker stmt, ParseStream::Marker path) {
   bool item = input.peek_ident(1);
   if (!parse_macro_after_path(input, path)) return false;
-  bool braces = expr_internal::is_braced_macro(input.tree(), input.last_built().node());
-  if (item || input.peek_punct(';') || input.is_empty() || (braces && !expr_internal::peek_postfix_continuation(input))) {
+  bool braced = expr_internal::is_braced_macro(input.tree(), input.last_built().node()) &&
+                !expr_internal::peek_postfix_continuation(input);
+  if (item || input.peek_punct(';') || input.is_empty() || braced) {
     eat_punct(input, ';');
     input.finish(stmt, item ? NodeKind::ItemMacro : NodeKind::StmtMacro);
     return true;
