@@ -1,6 +1,7 @@
 #include "expand/signature.h"
 
 #include <string>
+#include <vector>
 
 #include "expand/bound.h"
 #include "expand/lifetime.h"
@@ -19,16 +20,18 @@ Span sig_lifetime_span(const Tree& tree, Element lifetime) {
   return tree.first_span(lifetime).join(tree.last_span(lifetime));
 }
 
-// Appends `predicate` to the where clause, separated from the written ones by
-// a comma; gives the clause a `where` (call site) when it had none.
-void sig_append_predicate(Tree& tree, NodeId where_clause, NodeId predicate) {
-  size_t count = tree.child_count(where_clause);
+// Appends `predicate` to the children of a where clause, separated from the
+// written ones by a comma; gives the clause a `where` (call site) when it had
+// none. The children are collected apart and set once: appending to the
+// clause itself would copy its whole list for every predicate.
+void sig_append_predicate(Tree& tree, std::vector<Element>& where_clause, NodeId predicate) {
+  size_t count = where_clause.size();
   if (count == 0) {
-    tree.append(where_clause, tree.add_ident("where", Span::call_site()));
-  } else if (count > 1 && !tree.is_punct(tree.child(where_clause, count - 1), ',')) {
-    tree.append(where_clause, tree.add_punct(',', Span::call_site()));
+    where_clause.push_back(tree.add_ident("where", Span::call_site()));
+  } else if (count > 1 && !tree.is_punct(where_clause.back(), ',')) {
+    where_clause.push_back(tree.add_punct(',', Span::call_site()));
   }
-  tree.append(where_clause, predicate);
+  where_clause.push_back(predicate);
 }
 
 // `BOUNDED: 'pinfut + MOVED_BOUNDS...` with the `:`, `'pinfut` and `+` at
@@ -46,7 +49,7 @@ NodeId sig_outlives_predicate(Tree& tree, NodeKind kind, Element bounded, Span s
 // `T: 'pinfut + BOUNDS` for a written type or lifetime parameter, or, for an
 // attributed one (whose predicate could not carry its `#[cfg]`), `'pinfut` as
 // the last of its own bounds.
-void sig_bound_generic_param(Tree& tree, NodeId param, NodeId where_clause) {
+void sig_bound_generic_param(Tree& tree, NodeId param, std::vector<Element>& where_clause) {
   bool is_lifetime = tree.is(param, NodeKind::LifetimeParam);
   size_t name_index = tree.after_attributes(param);
   if (name_index >= tree.child_count(param)) return;
@@ -301,10 +304,11 @@ void transform_sig(Tree& tree, Context context, NodeId signature, bool has_self,
 
   // 4. The method's own generic parameters outlive the future.
   // By index: adding predicates grows the arena that holds the list.
+  std::vector<Element> where(tree.children(where_clause).begin(), tree.children(where_clause).end());
   for (size_t i = 0; i < tree.child_count(generics); ++i) {
     Element param = tree.child(generics, i);
     if (tree.is(param, NodeKind::TypeParam) || tree.is(param, NodeKind::LifetimeParam)) {
-      sig_bound_generic_param(tree, param.node(), where_clause);
+      sig_bound_generic_param(tree, param.node(), where);
     }
   }
 
@@ -312,8 +316,7 @@ void transform_sig(Tree& tree, Context context, NodeId signature, bool has_self,
   auto cursor = context.lifetimes(collector.explicit_lifetimes);
   for (NodeId declared = cursor.next(); declared.valid(); declared = cursor.next()) {
     Span span = sig_lifetime_span(tree, declared);
-    sig_append_predicate(tree, where_clause,
-                         sig_outlives_predicate(tree, NodeKind::PredicateLifetime, declared, span, nullptr));
+    sig_append_predicate(tree, where, sig_outlives_predicate(tree, NodeKind::PredicateLifetime, declared, span, nullptr));
   }
 
   // 6-8. `<`, `>`, the named elided lifetimes and `'pinfut`.
@@ -326,8 +329,7 @@ void transform_sig(Tree& tree, Context context, NodeId signature, bool has_self,
   for (NodeId lifetime : collector.elided) {
     Span span = sig_lifetime_span(tree, lifetime);
     list.push_back({tree.add(NodeKind::LifetimeParam, {lifetime}), Element()});
-    sig_append_predicate(tree, where_clause,
-                         sig_outlives_predicate(tree, NodeKind::PredicateLifetime, lifetime, span, nullptr));
+    sig_append_predicate(tree, where, sig_outlives_predicate(tree, NodeKind::PredicateLifetime, lifetime, span, nullptr));
   }
   list.push_back({tree.add(NodeKind::LifetimeParam, {make_lifetime(tree, kFutureLifetime, Span::call_site())}),
                   Element()});
@@ -344,8 +346,9 @@ void transform_sig(Tree& tree, Context context, NodeId signature, bool has_self,
         if (!has_bound(tree, context.supertraits(), wanted[i])) kept[count++] = wanted[i];
       }
     }
-    sig_append_predicate(tree, where_clause, sig_self_predicate(tree, kept, count));
+    sig_append_predicate(tree, where, sig_self_predicate(tree, kept, count));
   }
+  tree.set_children(where_clause, where);
 
   // 10. Plain parameter names.
   for (size_t index = 0; index < all_params.size(); ++index) {
