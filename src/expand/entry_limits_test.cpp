@@ -1,22 +1,19 @@
 // The entry on the largest and deepest inputs it is meant to survive: each
 // ends in output or a compile error at a useful token, on a thread whose
 // stack is small and fixed, and the stack actually used is measured.
-#include <pthread.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <functional>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "expand/entry.h"
 #include "lexer/lexer.h"
-#include "lib.h"
+#include "support/stack_test_support.h"
 
 namespace pinfut {
 namespace {
@@ -38,67 +35,6 @@ constexpr size_t kStackBound = 6 * 1024 * 1024;
 #else
 constexpr size_t kStackBound = 3 * 1024 * 1024;
 #endif
-
-// What a thread with a fixed stack left untouched: the stack is painted
-// before the run and scanned from its far end afterwards.
-class PaintedStack {
- public:
-  static constexpr unsigned char kPaint = 0xA5;
-
-  explicit PaintedStack(size_t size) : size_(size) {
-    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    // One inaccessible page below the stack turns an overflow into a fault
-    // instead of silent corruption.
-    void* map = mmap(nullptr, size_ + page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED) return;
-    map_ = static_cast<unsigned char*>(map);
-    mprotect(map_, page_, PROT_NONE);
-    std::memset(base(), kPaint, size_);
-  }
-  ~PaintedStack() {
-    if (map_ != nullptr) munmap(map_, size_ + page_);
-  }
-  PaintedStack(const PaintedStack&) = delete;
-  PaintedStack& operator=(const PaintedStack&) = delete;
-
-  bool ok() const { return map_ != nullptr; }
-  unsigned char* base() const { return map_ + page_; }
-  size_t size() const { return size_; }
-
-  // Bytes written at some point, counted from the stack's top (it grows
-  // down, towards `base()`). The memory is plain mmap'd bytes outside the
-  // sanitizer's view of any live frame.
-  __attribute__((no_sanitize("address"))) size_t used() const {
-    size_t untouched = 0;
-    while (untouched < size_ && base()[untouched] == kPaint) ++untouched;
-    return size_ - untouched;
-  }
-
- private:
-  size_t size_;
-  size_t page_ = 0;
-  unsigned char* map_ = nullptr;
-};
-
-// Runs `work` on a thread with `stack` bytes of stack and returns the peak
-// the thread used, or 0 when no such thread could be started.
-size_t peak_stack(size_t stack, const std::function<void()>& work) {
-  PaintedStack memory(stack);
-  if (!memory.ok()) return 0;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstack(&attr, memory.base(), memory.size());
-  pthread_t thread;
-  auto run = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  int started = pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work));
-  pthread_attr_destroy(&attr);
-  if (started != 0) return 0;
-  pthread_join(thread, nullptr);
-  return memory.used();
-}
 
 std::string repeat(std::string_view piece, size_t n) {
   std::string out;
@@ -133,19 +69,25 @@ struct Outcome {
 
 // Lexes `source` and runs the entry on it (the lexer is not on trial here:
 // it keeps nesting on the heap), all on the measured thread, so that the
-// tokens are also copied and destroyed there.
+// tokens are also made and freed there.
 Outcome expand_source(const std::string& source, const char* args = "") {
   Outcome outcome;
-  LexedSource lexed_args = lex(args);
-  LexedSource lexed = lex(source, static_cast<uint32_t>(lexed_args.ranges.size()));
+  TokenBuffer tokens;
+  LexedPiece lexed_args = lex_into(tokens, args);
+  LexedPiece lexed = lex_into(tokens, source, static_cast<uint32_t>(lexed_args.ranges.size()));
   EXPECT_FALSE(lexed.error) << lexed.error->message;
-  TokenStream out = pinfut(lexed_args.tokens, lexed.tokens);
-  outcome.output_tokens = out.size();
-  outcome.accepted = !(out.size() == 8 && out[5].is_ident("compile_error"));
+  TokenRange out = pinfut(tokens, lexed_args.range, lexed.range);
+  std::vector<TokenId> level;
+  for (TokenId id : TokenLevel(tokens, out)) {
+    if (level.size() > 8) break;
+    level.push_back(id);
+  }
+  outcome.output_tokens = count_top_level(tokens, out);
+  outcome.accepted = !(level.size() == 8 && tokens.is_word(level[5], "compile_error"));
   if (!outcome.accepted) {
-    const std::string& literal = out[7].stream.at(0).text;
+    std::string_view literal = tokens.text(TokenId{tokens.content(level[7]).begin});
     outcome.message = literal.substr(1, literal.size() - 2);
-    Span at = out[0].span;
+    Span at = tokens[level[0]].span;
     if (at.location() == Span::Location::Input) {
       outcome.offset = lexed.ranges.at(at.first() - lexed_args.ranges.size()).begin.offset;
     }
@@ -164,7 +106,7 @@ size_t find_nth(const std::string& text, std::string_view needle, size_t n) {
 Outcome run_measured(const std::string& name, const std::string& source) {
   Outcome outcome;
   auto start = std::chrono::steady_clock::now();
-  size_t used = peak_stack(8 * 1024 * 1024, [&] { outcome = expand_source(source); });
+  size_t used = stack_test::peak_stack(8 * 1024 * 1024, [&] { outcome = expand_source(source); });
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   std::cout << "[ limits   ] " << name << ": " << source.size() << " bytes, " << ms << " ms, stack " << used / 1024
             << " KiB, " << (outcome.accepted ? "output" : outcome.message) << "\n";
@@ -277,20 +219,26 @@ TEST(Limits, LongInputsAreExpanded) {
   }
 }
 
-// The syntax tree of an operator chain is as deep as the chain is long, so
-// the parser's limit applies to its length: such an expression is refused,
-// not a crash.
-TEST(Limits, LongOperatorChainsAreRefusedAtTheParsersLimit) {
-  const std::string chains[] = {
-      "1" + repeat(" + 1", kDeep),
-      "self" + repeat(".m()", kDeep),
-      "a" + repeat(" = a", kDeep),
-      "if a {}" + repeat(" else if a {}", kDeep),
+// A left-leaning chain (`a + b + c`, method calls, an `else if` ladder) is
+// parsed in a loop and its tree, as deep as the chain is long, is walked
+// without recursion: it is expanded whatever its length. A right-leaning
+// one (`a = b = c`) nests the parser, whose limit refuses it, not a crash.
+TEST(Limits, LongOperatorChainsAreExpandedOrRefusedAtTheParsersLimit) {
+  struct Case {
+    std::string chain;
+    bool accepted;
   };
-  for (const std::string& chain : chains) {
-    SCOPED_TRACE(chain.substr(0, 20));
-    Outcome outcome = run_measured(chain.substr(0, 20) + "...", "trait T { async fn f(&self) { " + chain + " } }");
-    EXPECT_EQ(outcome.message, "nesting is too deep");
+  const Case cases[] = {
+      {"1" + repeat(" + 1", kDeep), true},
+      {"self" + repeat(".m()", kDeep), true},
+      {"a" + repeat(" = a", kDeep), false},
+      {"if a {}" + repeat(" else if a {}", kDeep), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chain.substr(0, 20));
+    Outcome outcome = run_measured(c.chain.substr(0, 20) + "...", "trait T { async fn f(&self) { " + c.chain + " } }");
+    EXPECT_EQ(outcome.accepted, c.accepted) << outcome.message;
+    EXPECT_EQ(outcome.message, c.accepted ? "" : "nesting is too deep");
   }
 }
 

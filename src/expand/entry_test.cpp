@@ -1,19 +1,23 @@
-#include "lib.h"
+#include "expand/entry.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "args.h"
+#include "expand/args.h"
 #include "lexer/lexer.h"
-#include "verbatim.h"
+#include "syntax/ast.h"
+#include "syntax/parser.h"
+#include "syntax/print.h"
 
 namespace pinfut {
 namespace {
 
 // Where a span points, as `L:C` of the input token it names; `sources` are
 // lexed pieces numbered one after the other.
-std::string position_of(Span span, std::initializer_list<const LexedSource*> sources) {
+std::string position_of(Span span, std::initializer_list<const LexedPiece*> sources) {
   switch (span.location()) {
     case Span::Location::CallSite:
       return "call_site";
@@ -22,7 +26,7 @@ std::string position_of(Span span, std::initializer_list<const LexedSource*> sou
     case Span::Location::Input:
     case Span::Location::Join: {
       uint32_t index = span.first();
-      for (const LexedSource* source : sources) {
+      for (const LexedPiece* source : sources) {
         if (index < source->ranges.size()) {
           const SourcePosition& p = source->ranges[index].begin;
           return std::to_string(p.line) + ":" + std::to_string(p.column);
@@ -44,28 +48,43 @@ struct EntryCase {
   const char* at = "";
 };
 
-// Runs the entry on lexed text; args and item share one span numbering.
+// Runs the entry on lexed text: args and item in one buffer, sharing one
+// span numbering, as the bridge decodes them.
 struct EntryRun {
-  LexedSource args;
-  LexedSource item;
-  TokenStream output;
-};
+  EntryRun(const char* args_source, const char* item_source) {
+    args = lex_into(tokens, args_source);
+    item = lex_into(tokens, item_source, static_cast<uint32_t>(args.ranges.size()));
+    EXPECT_FALSE(args.error || item.error) << item_source;
+    output = pinfut(tokens, args.range, item.range);
+  }
+  EntryRun(const EntryRun&) = delete;
+  EntryRun& operator=(const EntryRun&) = delete;
 
-EntryRun run_entry(const char* args, const char* input) {
-  EntryRun run;
-  run.args = lex(args);
-  run.item = lex(input, static_cast<uint32_t>(run.args.ranges.size()));
-  EXPECT_FALSE(run.args.error || run.item.error) << input;
-  run.output = pinfut(run.args.tokens, run.item.tokens);
-  return run;
-}
+  // The tokens at the top level of `range`.
+  std::vector<TokenId> top_level(TokenRange range) const {
+    std::vector<TokenId> out;
+    for (TokenId id : TokenLevel(tokens, range)) out.push_back(id);
+    return out;
+  }
+
+  TokenBuffer tokens;
+  LexedPiece args;
+  LexedPiece item;
+  TokenRange output;
+};
 
 // The message of a `::core::compile_error! { "msg" }` output and the
 // position of its path, or empty when the output is no compile error.
-std::pair<std::string, Span> compile_error_of(const TokenStream& out) {
-  if (out.size() != 8 || !out[5].is_ident("compile_error") || !out[7].is_group(Delimiter::Brace)) return {"", Span()};
-  const std::string& literal = out[7].stream.at(0).text;
-  return {literal.substr(1, literal.size() - 2), out[0].span};
+std::pair<std::string, Span> compile_error_of(const EntryRun& run) {
+  std::vector<TokenId> out = run.top_level(run.output);
+  const TokenBuffer& tokens = run.tokens;
+  if (out.size() != 8 || !tokens.is_word(out[5], "compile_error") || !tokens[out[7]].is_group(Delimiter::Brace)) {
+    return {"", Span()};
+  }
+  TokenRange content = tokens.content(out[7]);
+  if (content.size() != 1 || !tokens.at(content.begin).is_literal()) return {"", Span()};
+  std::string_view literal = tokens.text(TokenId{content.begin});
+  return {std::string(literal.substr(1, literal.size() - 2)), tokens[out[0]].span};
 }
 
 TEST(Entry, AcceptsExactlyTheDocumentedForms) {
@@ -106,11 +125,11 @@ TEST(Entry, AcceptsExactlyTheDocumentedForms) {
   };
   for (const EntryCase& c : cases) {
     SCOPED_TRACE(std::string("args `") + c.args + "`, input `" + c.input + "`");
-    EntryRun run = run_entry(c.args, c.input);
-    auto [message, span] = compile_error_of(run.output);
+    EntryRun run(c.args, c.input);
+    auto [message, span] = compile_error_of(run);
     if (*c.message == '\0') {
       EXPECT_EQ(message, "");
-      EXPECT_EQ(to_string(run.output), c.expected);
+      EXPECT_EQ(to_string(run.tokens, run.output), c.expected);
     } else {
       EXPECT_EQ(message, c.message);
       EXPECT_EQ(position_of(span, {&run.args, &run.item}), c.at);
@@ -119,18 +138,67 @@ TEST(Entry, AcceptsExactlyTheDocumentedForms) {
 }
 
 TEST(Entry, CompileErrorCarriesStartAndEndSpans) {
-  EntryRun run = run_entry("", "fn f() {}");
-  ASSERT_EQ(run.output.size(), 8u);
-  EXPECT_EQ(to_string(run.output), ":: core :: compile_error ! {\"expected one of: `unsafe`, `pub`, `trait`, `impl`\"}");
-  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(run.output[i].span, run.item.tokens[0].span) << i;
-  EXPECT_EQ(run.output[7].span, run.item.tokens[0].span);
-  EXPECT_EQ(run.output[7].stream[0].span, run.item.tokens[0].span);
+  EntryRun run("", "fn f() {}");
+  std::vector<TokenId> out = run.top_level(run.output);
+  ASSERT_EQ(out.size(), 8u);
+  EXPECT_EQ(to_string(run.tokens, run.output),
+            ":: core :: compile_error ! {\"expected one of: `unsafe`, `pub`, `trait`, `impl`\"}");
+  Span first = run.tokens.at(run.item.range.begin).span;
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(run.tokens[out[i]].span, first) << i;
+  EXPECT_EQ(run.tokens[out[7]].span, first);
+  EXPECT_EQ(run.tokens.at(run.tokens.content(out[7]).begin).span, first);
 }
 
 TEST(Entry, UnchangedTokensKeepTheirSpans) {
-  EntryRun run = run_entry("", "impl Tr for S { fn f(&self) -> u8 { 1 } }");
-  ASSERT_EQ(run.output.size(), run.item.tokens.size());
-  for (size_t i = 0; i < run.output.size(); ++i) EXPECT_EQ(run.output[i].span, run.item.tokens[i].span) << i;
+  EntryRun run("", "impl Tr for S { fn f(&self) -> u8 { 1 } }");
+  ASSERT_EQ(run.output.size(), run.item.range.size());
+  for (uint32_t k = 0; k < run.output.size(); ++k) {
+    const Token& out = run.tokens.at(run.output.begin + k);
+    const Token& in = run.tokens.at(run.item.range.begin + k);
+    EXPECT_EQ(out.span, in.span) << k;
+    EXPECT_EQ(out.origin, in.origin) << k;
+  }
+}
+
+// Only the first group in source order that nests too deep is named, also
+// when a deeper one follows, and a group at the bound itself passes. The
+// groups are a macro's body, which the parser does not enter.
+TEST(Entry, NestingTooDeepIsReportedAtTheFirstGroupTooDeep) {
+  auto nested = [](char open, char close, size_t depth) {
+    return std::string(depth, open) + std::string(depth, close);
+  };
+  // The macro's braces sit inside three groups: the item's braces, the
+  // method body's and their own.
+  constexpr size_t kInMacro = kMaxInputNesting - 3;
+  const std::string prefix = "trait T { fn f() { m! { ";
+  struct Case {
+    const char* name;
+    std::string body;
+    // Where the error points (an offset into the item's source), or npos
+    // when the item is accepted.
+    size_t offset;
+  };
+  const Case cases[] = {
+      {"at the bound", nested('(', ')', kInMacro) + " " + nested('[', ']', kInMacro), std::string::npos},
+      {"then one too deep",
+       nested('(', ')', kInMacro) + " " + nested('[', ']', kInMacro + 1),
+       prefix.size() + 2 * kInMacro + 1 + kInMacro},
+      {"one too deep, then deeper",
+       nested('(', ')', kInMacro + 1) + " " + nested('[', ']', kInMacro + 5),
+       prefix.size() + kInMacro},
+  };
+  for (const Case& c : cases) {
+    std::string source = prefix + c.body + " } } }";
+    EntryRun run("", source.c_str());
+    auto [message, span] = compile_error_of(run);
+    if (c.offset == std::string::npos) {
+      EXPECT_EQ(message, "") << c.name;
+      continue;
+    }
+    EXPECT_EQ(message, "nesting is too deep") << c.name;
+    ASSERT_EQ(span.location(), Span::Location::Input) << c.name;
+    EXPECT_EQ(run.item.ranges.at(span.first() - run.args.ranges.size()).begin.offset, c.offset) << c.name;
+  }
 }
 
 TEST(Args, ReadsTheSendFlag) {
@@ -141,22 +209,32 @@ TEST(Args, ReadsTheSendFlag) {
   const Case cases[] = {{"", false}, {"?Send", true}};
   for (const Case& c : cases) {
     LexedSource lexed = lex(c.input);
-    Result<Args> args = parse_all(lexed.tokens, Span::call_site(), Args::parse);
-    ASSERT_TRUE(args.ok()) << c.input;
-    EXPECT_EQ(args->no_send, c.no_send) << c.input;
+    Tree tree(lexed.tokens);
+    ParseStream input(tree, lexed.range, Span::call_site());
+    Args args;
+    args.no_send = !c.no_send;
+    ASSERT_TRUE(parse_all(input, [&](ParseStream& s) { return Args::parse(s, args); })) << c.input;
+    EXPECT_EQ(args.no_send, c.no_send) << c.input;
   }
   // `try_parse` alone has the finer message, which the whole-stream parse
   // never shows.
   LexedSource lexed = lex("?Sync");
-  ParseStream input(lexed.tokens);
-  Result<Args> partial = Args::try_parse(input);
-  ASSERT_FALSE(partial.ok());
-  EXPECT_EQ(partial.error().message, "expected `Send`");
+  Tree tree(lexed.tokens);
+  ParseStream input(tree, lexed.range, Span::call_site());
+  Args partial;
+  ASSERT_FALSE(Args::try_parse(input, partial));
+  EXPECT_EQ(input.last_error().message, "expected `Send`");
+  ParseStream whole(tree, lexed.range, Span::call_site());
+  ASSERT_FALSE(parse_all(whole, [&](ParseStream& s) { return Args::parse(s, partial); }));
+  EXPECT_EQ(whole.last_error().message, Args::error().message);
 }
 
-TEST(VerbatimFn, ReadsAndPrintsBodilessDeclarations) {
+// An impl method without a body (`async fn f(&self);`) is an ImplItemFn
+// ending in `;`, and prints as it came.
+TEST(BodilessImplFn, ReadsAndPrintsBodilessDeclarations) {
   struct Case {
     const char* input;
+    // Read as a bodiless declaration: parsed whole, with no Block.
     bool ok;
     bool has_default = false;
   };
@@ -170,13 +248,17 @@ TEST(VerbatimFn, ReadsAndPrintsBodilessDeclarations) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     LexedSource lexed = lex(c.input);
-    Result<VerbatimFn> fn = parse_all(lexed.tokens, Span::call_site(), VerbatimFn::parse);
-    ASSERT_EQ(fn.ok(), c.ok);
-    if (!fn.ok()) continue;
-    EXPECT_EQ(fn->default_keyword.has_value(), c.has_default);
-    TokenStream printed;
-    fn->to_tokens(printed);
-    EXPECT_TRUE(same_tokens(printed, lexed.tokens)) << to_string(printed);
+    Tree tree(lexed.tokens);
+    ParseStream input(tree, lexed.range, Span::call_site());
+    bool parsed = parse_all(input, parse_impl_item);
+    NodeId fn = parsed && input.result().size() == 1 ? input.result()[0].node() : NodeId{};
+    bool bodiless = tree.is(fn, NodeKind::ImplItemFn) && !ast::ImplItemFn(tree, fn).body() &&
+                    tree.is_punct(tree.children(fn).back(), ';');
+    ASSERT_EQ(bodiless, c.ok);
+    if (!bodiless) continue;
+    EXPECT_EQ(tree.find(fn, Keyword::Default).valid(), c.has_default);
+    TokenRange printed = print(tree, fn);
+    EXPECT_TRUE(same_tokens(lexed.tokens, printed, lexed.tokens, lexed.range)) << to_string(lexed.tokens, printed);
   }
 }
 

@@ -8,9 +8,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "expand/entry.h"
 #include "lexer/lexer.h"
-#include "lib.h"
 #include "support/expand_file.h"
 
 namespace pinfut {
@@ -24,20 +25,28 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 // Token texts with delimiters, spacing ignored, one per line.
-void flatten(const TokenStream& tokens, std::string& out) {
+std::string flatten(const TokenBuffer& tokens, TokenRange range) {
   static constexpr const char* kOpen[] = {"(", "{", "[", "<none>"};
   static constexpr const char* kClose[] = {")", "}", "]", "</none>"};
-  for (const TokenTree& t : tokens) {
+  std::string out;
+  // The groups open around the token being written, innermost last.
+  std::vector<uint32_t> open;
+  for (uint32_t i = range.begin; i < range.end; ++i) {
+    const Token& t = tokens.at(i);
     if (t.is_group()) {
       out += kOpen[static_cast<int>(t.delimiter)];
-      out += '\n';
-      flatten(t.stream, out);
-      out += kClose[static_cast<int>(t.delimiter)];
+      open.push_back(i);
     } else {
-      out += to_string(t);
+      out += to_string(tokens, TokenId{i});
     }
     out += '\n';
+    while (!open.empty() && tokens.at(open.back()).end == i + 1) {
+      out += kClose[static_cast<int>(tokens.at(open.back()).delimiter)];
+      out += '\n';
+      open.pop_back();
+    }
   }
+  return out;
 }
 
 TEST(Golden, ExpansionsMatchTheExpectedFiles) {
@@ -53,11 +62,8 @@ TEST(Golden, ExpansionsMatchTheExpectedFiles) {
     LexedSource expected = lex(read_file(expected_path));
     ASSERT_FALSE(input.error.has_value());
     ASSERT_FALSE(expected.error.has_value());
-    tools::ExpandedFile expanded = tools::expand_file(input.tokens, pinfut);
-    std::string actual_text, expected_text;
-    flatten(expanded.tokens, actual_text);
-    flatten(expected.tokens, expected_text);
-    EXPECT_EQ(actual_text, expected_text);
+    tools::ExpandedFile expanded = tools::expand_file(input.tokens, input.range, pinfut::pinfut);
+    EXPECT_EQ(flatten(input.tokens, expanded.tokens), flatten(expected.tokens, expected.range));
     ++checked;
   }
   EXPECT_GT(checked, 0);
