@@ -49,6 +49,7 @@ TokenRange pinfut(TokenBuffer& tokens, TokenRange args, TokenRange item) {
     return to_compile_error(tokens, input.last_error());
   }
   expand(tree, parsed, parsed_args.no_send);
+  mark_fragments_to_parenthesize(tree, parsed.node);
   return print(tree, parsed.node);
 }
 
