@@ -13,6 +13,7 @@
 
 #include "expand/entry.h"
 #include "lexer/lexer.h"
+#include "syntax/parse_stream.h"
 #include "support/stack_test_support.h"
 
 namespace pinfut {
@@ -27,9 +28,10 @@ namespace {
 #endif
 
 // The stack the entry is guaranteed to fit in, well inside the 8 MiB of the
-// compiler's thread: the worst inputs below need about 1.7 MiB built by g++
-// and 2.5 MiB by clang at -O2, nearly all of it the parser at its depth
-// limit. AddressSanitizer's red zones make every frame larger.
+// compiler's thread: the worst inputs below need under 1 MiB built by g++ 12
+// or clang 14 at -O2, nearly all of it the parser at its depth limit.
+// AddressSanitizer's red zones make every frame larger: about 2 MiB with
+// clang 14, a little over 6 MiB with g++ 12.
 #ifdef PINFUT_LIMITS_ASAN
 constexpr size_t kStackBound = 6 * 1024 * 1024;
 #else
@@ -117,42 +119,51 @@ Outcome run_measured(const std::string& name, const std::string& source) {
 
 constexpr size_t kDeep = 100'000;
 
-// Group nesting past the entry's bound: refused at the first group too deep,
-// however deep the input goes. The method body sits inside two groups (the
-// item's braces and its own).
-TEST(Limits, GroupsNestedPastTheBoundAreRefusedAtTheFirstGroupTooDeep) {
+// Groups the parser reads (an expression's parentheses and brackets,
+// blocks) nested past its limit are refused at one token, the same however
+// deep the input goes; groups it never reads (a macro's body) nest without
+// bound. The method body sits inside two groups (the item's braces and its
+// own).
+TEST(Limits, GroupsNestedPastTheParsersLimitAreRefusedAndUnreadOnesExpanded) {
   struct Case {
     const char* name;
     std::string prefix, open, close, suffix;
-    // The groups `open` sits in at its first appearance, and how often its
-    // text appears in `prefix`.
-    size_t outer = 2;
+    // How often `open` appears in `prefix`.
     size_t in_prefix = 0;
+    bool parsed = true;
   };
   const Case cases[] = {
       {.name = "parentheses", .prefix = "trait T { fn f() { ", .open = "(", .close = ")", .suffix = " } }", .in_prefix = 1},
       {.name = "brackets", .prefix = "trait T { fn f() { ", .open = "[", .close = "]", .suffix = " } }"},
-      {.name = "blocks", .prefix = "trait T { fn f() ", .open = "{", .close = "}", .suffix = " }", .outer = 1, .in_prefix = 1},
+      {.name = "blocks", .prefix = "trait T { fn f() ", .open = "{", .close = "}", .suffix = " }", .in_prefix = 1},
       {.name = "a macro body",
        .prefix = "impl Tr for S { async fn f(&self) { m!",
        .open = "(",
        .close = ")",
        .suffix = " } }",
-       .in_prefix = 1},
+       .in_prefix = 1,
+       .parsed = false},
   };
   for (const Case& c : cases) {
-    for (size_t depth : {kMaxInputNesting + 1 - c.outer, kDeep}) {
+    size_t first_offset = 0;
+    for (size_t depth : {size_t{kMaxParseDepth} + 1, kDeep}) {
       std::string name = std::to_string(depth) + " nested " + c.name;
       SCOPED_TRACE(name);
       std::string source = c.prefix + nested(c.open, "self", c.close, depth) + c.suffix;
       Outcome outcome = run_measured(name, source);
+      if (!c.parsed) {
+        EXPECT_TRUE(outcome.accepted) << outcome.message;
+        continue;
+      }
       EXPECT_EQ(outcome.message, "nesting is too deep");
-      EXPECT_EQ(outcome.offset, find_nth(source, c.open, c.in_prefix + kMaxInputNesting + 1 - c.outer));
+      // At one of the nested groups, no deeper than the limit.
+      size_t run = find_nth(source, c.open, c.in_prefix + 1);
+      EXPECT_GE(outcome.offset, run);
+      EXPECT_LT(outcome.offset, run + kMaxParseDepth);
+      if (first_offset == 0) first_offset = outcome.offset;
+      EXPECT_EQ(outcome.offset, first_offset);
     }
   }
-  // At the bound itself, a macro body comes through, its `self` rewritten.
-  std::string at_bound = "impl Tr for S { async fn f(&self) { m!" + nested("(", "self", ")", kMaxInputNesting - 2) + " } }";
-  EXPECT_TRUE(run_measured("macro body at the bound", at_bound).accepted);
 }
 
 // The productions the parser recurses on, nested within its depth limit
@@ -177,8 +188,9 @@ TEST(Limits, DeepSyntaxIsExpandedOrRefusedInBoundedStack) {
       {"nested items", "impl Tr for S { async fn f(&self) { ", "fn g() { ", "", " }", " } }"},
   };
   for (const Case& c : cases) {
-    // Both sides of the parser's limit, and far past it.
-    for (size_t depth : {size_t{50}, size_t{300}, kDeep}) {
+    // Both sides of the parser's limit, and far past it. Every level of
+    // these costs the parser at least one level of its own.
+    for (size_t depth : {size_t{50}, size_t{kMaxParseDepth} + 1, kDeep}) {
       std::string name = std::to_string(depth) + " nested " + c.name;
       SCOPED_TRACE(name);
       Outcome outcome = run_measured(name, c.prefix + nested(c.open, c.middle, c.close, depth) + c.suffix);

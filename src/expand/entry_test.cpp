@@ -9,6 +9,7 @@
 #include "expand/args.h"
 #include "lexer/lexer.h"
 #include "syntax/ast.h"
+#include "syntax/parse_stream.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 
@@ -160,44 +161,44 @@ TEST(Entry, UnchangedTokensKeepTheirSpans) {
   }
 }
 
-// Only the first group in source order that nests too deep is named, also
-// when a deeper one follows, and a group at the bound itself passes. The
-// groups are a macro's body, which the parser does not enter.
-TEST(Entry, NestingTooDeepIsReportedAtTheFirstGroupTooDeep) {
+// Groups the parser never reads (a macro's body) nest without bound; of the
+// groups it reads, the first place nested past its limit is named, also
+// when a deeper one follows.
+TEST(Entry, NestingPastTheParsersLimitIsReportedAtTheFirstPlace) {
   auto nested = [](char open, char close, size_t depth) {
     return std::string(depth, open) + std::string(depth, close);
   };
-  // The macro's braces sit inside three groups: the item's braces, the
-  // method body's and their own.
-  constexpr size_t kInMacro = kMaxInputNesting - 3;
-  const std::string prefix = "trait T { fn f() { m! { ";
+  const std::string unread = "m! { " + nested('(', ')', 3 * kMaxParseDepth) + " };";
+  const std::string deep = nested('(', ')', kMaxParseDepth + 1) + ";";
+  const std::string deeper = nested('[', ']', kMaxParseDepth + 5) + ";";
+  const std::string prefix = "trait T { fn f() { ";
   struct Case {
     const char* name;
-    std::string body;
-    // Where the error points (an offset into the item's source), or npos
-    // when the item is accepted.
-    size_t offset;
+    std::string first, second;
+    // Which of the two holds the error, 0 for none.
+    int at;
   };
   const Case cases[] = {
-      {"at the bound", nested('(', ')', kInMacro) + " " + nested('[', ']', kInMacro), std::string::npos},
-      {"then one too deep",
-       nested('(', ')', kInMacro) + " " + nested('[', ']', kInMacro + 1),
-       prefix.size() + 2 * kInMacro + 1 + kInMacro},
-      {"one too deep, then deeper",
-       nested('(', ')', kInMacro + 1) + " " + nested('[', ']', kInMacro + 5),
-       prefix.size() + kInMacro},
+      {"unread groups", unread, unread, 0},
+      {"unread, then too deep", unread, deep, 2},
+      {"too deep, then deeper", deep, deeper, 1},
   };
   for (const Case& c : cases) {
-    std::string source = prefix + c.body + " } } }";
+    std::string source = prefix + c.first + " " + c.second + " } }";
     EntryRun run("", source.c_str());
     auto [message, span] = compile_error_of(run);
-    if (c.offset == std::string::npos) {
+    if (c.at == 0) {
       EXPECT_EQ(message, "") << c.name;
       continue;
     }
     EXPECT_EQ(message, "nesting is too deep") << c.name;
     ASSERT_EQ(span.location(), Span::Location::Input) << c.name;
-    EXPECT_EQ(run.item.ranges.at(span.first() - run.args.ranges.size()).begin.offset, c.offset) << c.name;
+    size_t offset = run.item.ranges.at(span.first() - run.args.ranges.size()).begin.offset;
+    // Among the opening delimiters of that part.
+    const std::string& part = c.at == 1 ? c.first : c.second;
+    size_t begin = c.at == 1 ? prefix.size() : prefix.size() + c.first.size() + 1;
+    EXPECT_GE(offset, begin) << c.name;
+    EXPECT_LT(offset, begin + part.size() / 2) << c.name;
   }
 }
 
