@@ -256,7 +256,7 @@ TEST(ReplaceSelf, UntouchedMacroKeepsItsTokensExactly) {
   }
 }
 
-TEST(ReplaceSelfTokenStream, RebuiltGroupsKeepTheirSpans) {
+TEST(ReplaceSelfTokenStream, RewritesInPlaceAndKeepsEverySpan) {
   LexedSource lexed = lex("a (b {self} c) [d]");
   TokenBuffer before;
   TokenRange copy = before.add_copies(lexed.tokens, lexed.range);
