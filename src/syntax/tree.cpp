@@ -113,16 +113,21 @@ void Tree::set_children(NodeId node, std::span<const Element> children) {
 
 void Tree::insert(NodeId node, size_t index, std::span<const Element> elements) {
   NodeData n = nodes_[node.index];
-  // The new list is assembled apart: both the old list and `elements` may
-  // lie in the arena.
-  std::vector<Element> list;
-  list.reserve(n.count + elements.size());
-  list.insert(list.end(), elements_.begin() + n.first, elements_.begin() + n.first + index);
-  list.insert(list.end(), elements.begin(), elements.end());
-  list.insert(list.end(), elements_.begin() + n.first + index, elements_.begin() + n.first + n.count);
-  uint32_t first = append_elements(list);
-  nodes_[node.index].first = first;
-  nodes_[node.index].count = static_cast<uint32_t>(list.size());
+  // `elements` may lie in the arena, which the insertion moves.
+  std::vector<Element> added(elements.begin(), elements.end());
+  if (n.first + n.count == elements_.size()) {
+    // The last list of the arena grows where it is: appending to one list
+    // again and again costs no copy of it each time.
+    elements_.insert(elements_.begin() + n.first + index, added.begin(), added.end());
+  } else {
+    std::vector<Element> list;
+    list.reserve(n.count + added.size());
+    list.insert(list.end(), elements_.begin() + n.first, elements_.begin() + n.first + index);
+    list.insert(list.end(), added.begin(), added.end());
+    list.insert(list.end(), elements_.begin() + n.first + index, elements_.begin() + n.first + n.count);
+    nodes_[node.index].first = append_elements(list);
+  }
+  nodes_[node.index].count = n.count + static_cast<uint32_t>(added.size());
 }
 
 void Tree::erase(NodeId node, size_t index, size_t count) {
