@@ -266,7 +266,9 @@ def report(sections, expansion, builds, micro, typecheck, main_size):
         labels = {"identity_expanded": "identity", "limit": "marshal (the limit)"}
         for name, source in names:
             lines.append(f"| {labels.get(name, name)} | {source} | {ms(e[name])} |")
-        lines += ["", f"- ours / limit: **{e['ours'] / e['limit']:.2f}** (target <= 1.3)",
+        lines += ["", f"- ours / floor (identity on the expanded crate): **{e['ours'] / e['identity_expanded']:.2f}** "
+                  "(target <= 2.0)",
+                  f"- ours / limit: **{e['ours'] / e['limit']:.2f}** (target <= 1.3)",
                   f"- ours / parse_print: **{e['ours'] / e['parse_print']:.2f}** (target <= 0.4)",
                   f"- limit / parse_print: {e['limit'] / e['parse_print']:.2f} (no macro that returns this "
                   "output goes below the limit)", ""]
@@ -288,12 +290,13 @@ def report(sections, expansion, builds, micro, typecheck, main_size):
             lines.append("")
     if builds:
         lines += ["## Clean build of the macro crate (cargo build, empty target directory, median)", "",
-                  "| jobs | ours wall | ours CPU | parse_print floor wall | floor CPU | wall ratio |",
-                  "|---|---|---|---|---|---|"]
+                  "| jobs | ours wall | ours CPU | parse_print floor wall | floor CPU | wall ratio | CPU ratio |",
+                  "|---|---|---|---|---|---|---|"]
         for jobs, r in builds.items():
             (ow, oc), (fw, fc) = r["ours"], r["parse_print"]
-            lines.append(f"| {jobs} | {ow:.1f} s | {oc:.1f} s | {fw:.1f} s | {fc:.1f} s | **{ow / fw:.2f}** |")
-        lines += ["", "Target: wall ratio <= 1.0 at -j2.", ""]
+            lines.append(f"| {jobs} | {ow:.1f} s | {oc:.1f} s | {fw:.1f} s | {fc:.1f} s | **{ow / fw:.2f}** | "
+                         f"**{oc / fc:.2f}** |")
+        lines += ["", "Targets at -j2: wall ratio <= 1.0, CPU ratio <= 1.0.", ""]
     if micro:
         lines += ["## Engine micro-benchmarks (median of 5)", "",
                   "| benchmark | MB/s | Mtokens/s | time |", "|---|---|---|---|"]

@@ -10,99 +10,104 @@
 // iterables), a `{` after a path or a `..` is the block that follows; the
 // restriction ends inside any delimiter.
 //
-// Left-leaning chains (`a.b.c`, `a + b + c`) are built in loops, but the tree
-// they make is as deep as the chain is long, and printing, visiting and
-// destroying it recurse. So every kExprChainStep links of a chain take one
-// level of the nesting limit, which bounds the depth of every tree the
-// parser returns.
-#include <algorithm>
-#include <array>
-#include <cctype>
-#include <iterator>
-#include <optional>
-#include <string_view>
-#include <utility>
-#include <vector>
+// Left-leaning chains (`a.b.c`, `a + b + c`, `x as u8 as u16`) are loops that
+// finish the same marker again for every link, and an `else if` ladder is
+// one loop too: a chain costs no native stack and no nesting depth per link,
+// however long it is (the tree is walked without recursion). Only true
+// nesting (groups, blocks, prefix operators, closures, operands of jumps and
+// the right side of `=`) recurses and counts against the depth limit.
+#include <cstdint>
 
 #include "syntax/parse_expr_internal.h"
 #include "syntax/parser.h"
-#include "syntax/print.h"
 
 namespace pinfut {
 namespace {
 
-constexpr uint32_t kExprChainStep = 16;
-
-enum class StructLit : uint8_t { Allowed, Forbidden };
+enum class ExprStructLit : uint8_t { Allowed, Forbidden };
 
 // Binary operator precedence, tightest last.
-enum class Prec : uint8_t { Or = 1, And, Compare, BitOr, BitXor, BitAnd, Shift, Sum, Product, Cast };
+enum class ExprPrec : uint8_t { Or = 1, And, Compare, BitOr, BitXor, BitAnd, Shift, Sum, Product, Cast };
 
+// A binary operator ahead: its precedence and how many tokens it has (none
+// when `len` is 0).
 struct ExprBinOp {
-  Prec prec;
-  uint8_t len;  // tokens of the operator
+  ExprPrec prec;
+  uint8_t len;
 };
 
-Result<Node> expr_assign(ParseStream& input, StructLit sl, std::vector<Node> attrs);
-Result<Node> expr_unary(ParseStream& input, StructLit sl, std::vector<Node> attrs);
-Result<Node> expr_binary_rest(ParseStream& input, Node lhs, Prec min, StructLit sl, bool lhs_compare = false);
-Result<Node> expr_postfix_rest(ParseStream& input, Node e);
-Result<Node> expr_lower_rest(ParseStream& input, Node lhs, StructLit sl);
-
-// A node with room for its usual number of children: most nodes are small
-// and growing their child list one push at a time costs several moves.
-Node expr_node(NodeKind kind, size_t children) {
-  Node n(kind);
-  n.children.reserve(children);
-  return n;
-}
+bool expr_assign(ParseStream& input, ExprStructLit sl, ParseStream::Marker attrs);
+bool expr_unary(ParseStream& input, ExprStructLit sl, ParseStream::Marker attrs);
+bool expr_binary_rest(ParseStream& input, ParseStream::Marker lhs, ExprPrec min, ExprStructLit sl);
+bool expr_postfix_rest(ParseStream& input, ParseStream::Marker e);
+bool expr_lower_rest(ParseStream& input, ParseStream::Marker lhs, ExprStructLit sl);
 
 // Length of the assignment operator ahead (`=`, `+=`, `<<=`, ...), 0 if none.
 size_t expr_peek_assign_op(const ParseStream& input) {
-  if (input.peek_op("<<=") || input.peek_op(">>=")) return 3;
-  for (const char* op : {"+=", "-=", "*=", "/=", "%=", "^=", "&=", "|="}) {
+  if (input.peek_op(Operator::ShlEq) || input.peek_op(Operator::ShrEq)) return 3;
+  static constexpr Operator kCompound[] = {Operator::PlusEq,  Operator::MinusEq, Operator::StarEq, Operator::SlashEq,
+                                           Operator::PercentEq, Operator::CaretEq, Operator::AndEq,  Operator::OrEq};
+  for (Operator op : kCompound) {
     if (input.peek_op(op)) return 2;
   }
-  if (input.peek_punct('=') && !input.peek_op("==") && !input.peek_op("=>")) return 1;
+  if (input.peek_punct('=') && !input.peek_op(Operator::EqEq) && !input.peek_op(Operator::FatArrow)) return 1;
   return 0;
 }
 
-std::optional<ExprBinOp> expr_peek_binop(const ParseStream& input) {
-  const TokenTree* t = input.peek();
-  if (t == nullptr) return std::nullopt;
-  if (t->is_ident("as")) return ExprBinOp{Prec::Cast, 1};
-  if (!t->is_punct() || expr_peek_assign_op(input) != 0) return std::nullopt;
-  auto two = [&](const char* op, Prec long_prec, Prec short_prec) {
-    return input.peek_op(op) ? ExprBinOp{long_prec, 2} : ExprBinOp{short_prec, 1};
-  };
+constexpr ExprBinOp kExprNoBinOp = {ExprPrec::Or, 0};
+
+// `op` unless the compound assignment `assign` is ahead: `a += b` assigns.
+ExprBinOp expr_unless(const ParseStream& input, Operator assign, ExprBinOp op) {
+  return input.peek_op(assign) ? kExprNoBinOp : op;
+}
+
+// `|` and `&`: doubled, the logical operator; alone, the bitwise one.
+ExprBinOp expr_logical_or_bitwise(const ParseStream& input, Operator assign, Operator logical, ExprPrec logical_prec,
+                                  ExprPrec bitwise_prec) {
+  if (input.peek_op(assign)) return kExprNoBinOp;
+  return input.peek_op(logical) ? ExprBinOp{logical_prec, 2} : ExprBinOp{bitwise_prec, 1};
+}
+
+// `<` and `>`: a shift, a comparison with `=`, or a comparison alone.
+ExprBinOp expr_angle_op(const ParseStream& input, Operator shift_assign, Operator shift, Operator compare_eq) {
+  if (input.peek_op(shift_assign)) return kExprNoBinOp;
+  if (input.peek_op(shift)) return {ExprPrec::Shift, 2};
+  return input.peek_op(compare_eq) ? ExprBinOp{ExprPrec::Compare, 2} : ExprBinOp{ExprPrec::Compare, 1};
+}
+
+ExprBinOp expr_peek_binop(const ParseStream& input) {
+  const Token* t = input.peek();
+  if (t == nullptr) return kExprNoBinOp;
+  if (t->is(Keyword::As)) return {ExprPrec::Cast, 1};
+  if (!t->is_punct()) return kExprNoBinOp;
   switch (t->punct) {
     case '|':
-      return two("||", Prec::Or, Prec::BitOr);
+      return expr_logical_or_bitwise(input, Operator::OrEq, Operator::OrOr, ExprPrec::Or, ExprPrec::BitOr);
     case '&':
-      return two("&&", Prec::And, Prec::BitAnd);
+      return expr_logical_or_bitwise(input, Operator::AndEq, Operator::AndAnd, ExprPrec::And, ExprPrec::BitAnd);
     case '^':
-      return ExprBinOp{Prec::BitXor, 1};
+      return expr_unless(input, Operator::CaretEq, {ExprPrec::BitXor, 1});
     case '=':
+      return input.peek_op(Operator::EqEq) ? ExprBinOp{ExprPrec::Compare, 2} : kExprNoBinOp;
     case '!':
-      if (input.peek_op("==") || input.peek_op("!=")) return ExprBinOp{Prec::Compare, 2};
-      return std::nullopt;
+      return input.peek_op(Operator::Ne) ? ExprBinOp{ExprPrec::Compare, 2} : kExprNoBinOp;
     case '<':
-      if (input.peek_op("<<")) return ExprBinOp{Prec::Shift, 2};
-      return two("<=", Prec::Compare, Prec::Compare);
+      return expr_angle_op(input, Operator::ShlEq, Operator::Shl, Operator::Le);
     case '>':
-      if (input.peek_op(">>")) return ExprBinOp{Prec::Shift, 2};
-      return two(">=", Prec::Compare, Prec::Compare);
+      return expr_angle_op(input, Operator::ShrEq, Operator::Shr, Operator::Ge);
     case '-':
-      if (input.peek_op("->")) return std::nullopt;
-      return ExprBinOp{Prec::Sum, 1};
+      if (input.peek_op(Operator::Arrow)) return kExprNoBinOp;
+      return expr_unless(input, Operator::MinusEq, {ExprPrec::Sum, 1});
     case '+':
-      return ExprBinOp{Prec::Sum, 1};
+      return expr_unless(input, Operator::PlusEq, {ExprPrec::Sum, 1});
     case '*':
+      return expr_unless(input, Operator::StarEq, {ExprPrec::Product, 1});
     case '/':
+      return expr_unless(input, Operator::SlashEq, {ExprPrec::Product, 1});
     case '%':
-      return ExprBinOp{Prec::Product, 1};
+      return expr_unless(input, Operator::PercentEq, {ExprPrec::Product, 1});
     default:
-      return std::nullopt;
+      return kExprNoBinOp;
   }
 }
 
@@ -125,45 +130,44 @@ enum class ExprKeyword : uint8_t {
   Verbatim,
 };
 
-struct ExprKeywordEntry {
-  std::string_view text;
-  ExprKeyword kind;
-};
-
-// The keywords that begin expressions, sorted for binary search.
-constexpr std::array<ExprKeywordEntry, 25> kExprKeywords = {{
-    {"Self", ExprKeyword::Path},       {"_", ExprKeyword::Infer},         {"async", ExprKeyword::Async},
-    {"become", ExprKeyword::Verbatim}, {"box", ExprKeyword::Verbatim},    {"break", ExprKeyword::Break},
-    {"const", ExprKeyword::Const},     {"continue", ExprKeyword::Continue}, {"crate", ExprKeyword::Path},
-    {"false", ExprKeyword::Lit},       {"for", ExprKeyword::Loop},        {"if", ExprKeyword::If},
-    {"let", ExprKeyword::Let},         {"loop", ExprKeyword::Loop},       {"match", ExprKeyword::Match},
-    {"move", ExprKeyword::Closure},    {"return", ExprKeyword::Return},   {"self", ExprKeyword::Path},
-    {"static", ExprKeyword::Closure},  {"super", ExprKeyword::Path},      {"true", ExprKeyword::Lit},
-    {"try", ExprKeyword::Verbatim},    {"unsafe", ExprKeyword::Unsafe},   {"while", ExprKeyword::Loop},
-    {"yield", ExprKeyword::Verbatim},
-}};
-
-static_assert(std::is_sorted(kExprKeywords.begin(), kExprKeywords.end(),
-                             [](const ExprKeywordEntry& a, const ExprKeywordEntry& b) { return a.text < b.text; }));
-
-const ExprKeywordEntry* expr_find_keyword(std::string_view text) {
-  auto it = std::lower_bound(kExprKeywords.begin(), kExprKeywords.end(), text,
-                             [](const ExprKeywordEntry& e, std::string_view t) { return e.text < t; });
-  return it != kExprKeywords.end() && it->text == text ? &*it : nullptr;
+// What an identifier with this keyword begins; every identifier that is no
+// keyword (raw ones included) begins a path.
+ExprKeyword expr_keyword_kind(Keyword k) {
+  if (k == Keyword::None) return ExprKeyword::Path;
+  if (k == Keyword::SelfValue || k == Keyword::SelfType || k == Keyword::Crate || k == Keyword::Super) {
+    return ExprKeyword::Path;
+  }
+  if (k == Keyword::True || k == Keyword::False) return ExprKeyword::Lit;
+  if (k == Keyword::Underscore) return ExprKeyword::Infer;
+  if (k == Keyword::If) return ExprKeyword::If;
+  if (k == Keyword::Match) return ExprKeyword::Match;
+  if (k == Keyword::Loop || k == Keyword::While || k == Keyword::For) return ExprKeyword::Loop;
+  if (k == Keyword::Move || k == Keyword::Static) return ExprKeyword::Closure;
+  if (k == Keyword::Unsafe) return ExprKeyword::Unsafe;
+  if (k == Keyword::Async) return ExprKeyword::Async;
+  if (k == Keyword::Const) return ExprKeyword::Const;
+  if (k == Keyword::Return) return ExprKeyword::Return;
+  if (k == Keyword::Break) return ExprKeyword::Break;
+  if (k == Keyword::Continue) return ExprKeyword::Continue;
+  if (k == Keyword::Let) return ExprKeyword::Let;
+  if (k == Keyword::Yield || k == Keyword::Become || k == Keyword::Box || k == Keyword::Try) {
+    return ExprKeyword::Verbatim;
+  }
+  return is_reserved(k) ? ExprKeyword::Other : ExprKeyword::Path;
 }
 
 // Whether the next token can begin an expression: decides whether the
 // operand of `return`, `break`, `yield` and the end of a range is there.
-bool expr_can_begin(const ParseStream& input, StructLit sl) {
-  const TokenTree* t = input.peek();
+bool expr_can_begin(const ParseStream& input, ExprStructLit sl) {
+  const Token* t = input.peek();
   if (t == nullptr) return false;
   switch (t->kind) {
     case TokenKind::Literal:
       return true;
     case TokenKind::Group:
-      return t->delimiter != Delimiter::Brace || sl == StructLit::Allowed;
+      return t->delimiter != Delimiter::Brace || sl == ExprStructLit::Allowed;
     case TokenKind::Ident:
-      return t->raw || expr_find_keyword(t->text) != nullptr || !is_keyword(t->text);
+      return expr_keyword_kind(t->keyword) != ExprKeyword::Other;
     case TokenKind::Punct:
       switch (t->punct) {
         case '!':
@@ -175,9 +179,9 @@ bool expr_can_begin(const ParseStream& input, StructLit sl) {
         case '#':
           return true;
         case ':':
-          return input.peek_op("::");
+          return input.peek_op(Operator::PathSep);
         case '.':
-          return input.peek_op("..");
+          return input.peek_op(Operator::DotDot);
         case '\'':
           return input.peek_lifetime();
         default:
@@ -187,443 +191,432 @@ bool expr_can_begin(const ParseStream& input, StructLit sl) {
   return false;
 }
 
-// Appends the tokens of `node` to `into` as leaves.
-void expr_push_flat(Node& into, const Node& node) {
-  TokenStream tokens;
-  to_tokens(node, tokens);
-  for (TokenTree& t : tokens) into.push(std::move(t));
+// A label ahead: a lifetime and `:` (not `::`).
+bool expr_peek_label(const ParseStream& input) {
+  return input.peek_lifetime() && input.peek_punct(':', 2) && !input.peek_op(Operator::PathSep, 2);
 }
 
-// Puts outer attributes at the front of an expression. A delimited node
-// holds only what is inside its group, and raw tokens hold no nodes, so
+// `{` opens a group and has no punctuation token to look for, but recorded
+// as a punctuation it reads as the `{` that was expected.
+bool expr_lookahead_brace(Lookahead& lookahead, const ParseStream& input) {
+  if (input.peek_group(Delimiter::Brace)) return true;
+  lookahead.peek_punct('{');
+  return false;
+}
+
+// Puts the outer attributes built since `attrs` at the front of the
+// expression built after them, which then takes their place. A delimited
+// node holds only what is inside its group, and raw tokens hold no nodes, so
 // these become raw tokens, attributes included.
-Node expr_with_attrs(Node e, std::vector<Node> attrs, NodeKind verbatim = NodeKind::ExprVerbatim) {
-  if (attrs.empty()) return e;
-  if (e.delimited || e.is(verbatim)) {
-    Node raw(verbatim);
-    for (const Node& attr : attrs) expr_push_flat(raw, attr);
-    expr_push_flat(raw, e);
-    return raw;
+void expr_attach_attrs(ParseStream& input, ParseStream::Marker attrs, NodeKind verbatim = NodeKind::ExprVerbatim) {
+  if (input.built_since(attrs) <= 1) return;
+  NodeId e = input.last_built().node();
+  const Tree& tree = input.tree();
+  if (tree.delimited(e) || tree.is(e, verbatim)) {
+    input.finish_raw(attrs, verbatim);
+    return;
   }
-  e.children.insert(e.children.begin(), std::make_move_iterator(attrs.begin()), std::make_move_iterator(attrs.end()));
-  return e;
+  NodeKind kind = tree.kind(e);
+  input.unwrap_last();
+  input.finish(attrs, kind);
 }
 
-Result<std::vector<Node>> expr_outer_attrs(ParseStream& input) {
-  Node scratch;
-  if (input.peek_punct('#')) PINFUT_CHECK(parse_outer_attributes(input, scratch));
-  return std::move(scratch.children);
+// One token as a node of `kind` (a literal, `_`).
+bool expr_token(ParseStream& input, NodeKind kind) {
+  ParseStream::Marker e = input.start();
+  input.take();
+  input.finish(e, kind);
+  return true;
 }
 
-Result<Node> expr_block(ParseStream& input, std::optional<Node> label) {
-  Node e(NodeKind::ExprBlock);
-  if (label) e.push(std::move(*label));
-  PINFUT_TRY(Node block, parse_block(input));
-  e.push(std::move(block));
-  return e;
+// ExprBlock := Label? Block, the label built since `e`.
+bool expr_block(ParseStream& input, ParseStream::Marker e) {
+  if (!parse_block(input)) return false;
+  input.finish(e, NodeKind::ExprBlock);
+  return true;
 }
 
 // ---- Lists and groups --------------------------------------------------------
 
-// Appends `Expr (`,` Expr)* `,`?` filling the rest of `content`.
-Result<Ok> expr_list(ParseStream& content, Node& into) {
+// Appends `Expr (`,` Expr)* `,`?` filling the rest of the group.
+bool expr_list(ParseStream& content) {
   while (!content.is_empty()) {
-    PINFUT_TRY(Node e, parse_expr(content));
-    into.push(std::move(e));
+    if (!parse_expr(content)) return false;
     if (content.is_empty()) break;
-    PINFUT_CHECK(expect_punct(content, ',', into));
+    if (!expect_punct(content, ',')) return false;
   }
-  return Ok{};
+  return true;
 }
 
 // CallArgs := `(` (Expr (`,` Expr)* `,`?)? `)`
-Result<Node> expr_call_args(ParseStream& input) {
-  const TokenTree& group = input.advance();
-  Node args = Node::group(NodeKind::CallArgs, Delimiter::Parenthesis, group.span);
-  ParseStream content = input.enter_group(group);
-  PINFUT_CHECK(expr_list(content, args));
-  return args;
+bool expr_call_args(ParseStream& input) {
+  ParseStream::Group args = input.enter_group();
+  if (!expr_list(input)) return false;
+  input.finish_group(args, NodeKind::CallArgs);
+  return true;
+}
+
+// IndexArg := `[` Expr `]`
+bool expr_index_arg(ParseStream& input) {
+  ParseStream::Group arg = input.enter_group();
+  if (!parse_expr(input)) return false;
+  if (!input.is_empty()) return input.error("unexpected token");
+  input.finish_group(arg, NodeKind::IndexArg);
+  return true;
 }
 
 // ExprParen := `(` Expr `)`;  ExprTuple := `(` (Expr `,` (Expr (`,` Expr)* `,`?)?)? `)`
-Result<Node> expr_paren_or_tuple(ParseStream& input) {
-  const TokenTree& group = input.advance();
-  Node e = Node::group(NodeKind::ExprTuple, Delimiter::Parenthesis, group.span);
-  ParseStream content = input.enter_group(group);
-  if (content.is_empty()) return e;
-  PINFUT_TRY(Node first, parse_expr(content));
-  e.push(std::move(first));
-  if (content.is_empty()) {
-    e.kind = NodeKind::ExprParen;
-    return e;
+bool expr_paren_or_tuple(ParseStream& input) {
+  ParseStream::Group group = input.enter_group();
+  NodeKind kind = NodeKind::ExprTuple;
+  if (!input.is_empty()) {
+    if (!parse_expr(input)) return false;
+    if (input.is_empty()) {
+      kind = NodeKind::ExprParen;
+    } else if (!expect_punct(input, ',') || !expr_list(input)) {
+      return false;
+    }
   }
-  PINFUT_CHECK(expect_punct(content, ',', e));
-  PINFUT_CHECK(expr_list(content, e));
-  return e;
+  input.finish_group(group, kind);
+  return true;
 }
 
 // ExprArray := `[` (Expr (`,` Expr)* `,`?)? `]`;  ExprRepeat := `[` Expr `;` Expr `]`
-Result<Node> expr_array_or_repeat(ParseStream& input) {
-  const TokenTree& group = input.advance();
-  Node e = Node::group(NodeKind::ExprArray, Delimiter::Bracket, group.span);
-  ParseStream content = input.enter_group(group);
-  if (content.is_empty()) return e;
-  PINFUT_TRY(Node first, parse_expr(content));
-  e.push(std::move(first));
-  if (content.peek_punct(';')) {
-    e.kind = NodeKind::ExprRepeat;
-    e.push(content.take());
-    PINFUT_TRY(Node len, parse_expr(content));
-    e.push(std::move(len));
-    if (!content.is_empty()) return content.error("unexpected token");
-    return e;
+bool expr_array_or_repeat(ParseStream& input) {
+  ParseStream::Group group = input.enter_group();
+  NodeKind kind = NodeKind::ExprArray;
+  if (!input.is_empty()) {
+    if (!parse_expr(input)) return false;
+    if (input.peek_punct(';')) {
+      kind = NodeKind::ExprRepeat;
+      input.take();
+      if (!parse_expr(input)) return false;
+      if (!input.is_empty()) return input.error("unexpected token");
+    } else if (!input.is_empty() && (!expect_punct(input, ',') || !expr_list(input))) {
+      return false;
+    }
   }
-  if (content.is_empty()) return e;
-  PINFUT_CHECK(expect_punct(content, ',', e));
-  PINFUT_CHECK(expr_list(content, e));
-  return e;
+  input.finish_group(group, kind);
+  return true;
 }
 
 // ExprGroup := «Expr» (an invisible group, as from `$e:expr`)
-Result<Node> expr_invisible_group(ParseStream& input) {
-  const TokenTree& group = input.advance();
-  Node e = Node::group(NodeKind::ExprGroup, Delimiter::None, group.span);
-  ParseStream content = input.enter_group(group);
-  PINFUT_TRY(Node inner, parse_expr(content));
-  if (!content.is_empty()) return content.error("unexpected token");
-  e.push(std::move(inner));
-  return e;
+bool expr_invisible_group(ParseStream& input) {
+  ParseStream::Group group = input.enter_group();
+  if (!parse_expr(input)) return false;
+  if (!input.is_empty()) return input.error("unexpected token");
+  input.finish_group(group, NodeKind::ExprGroup);
+  return true;
 }
 
 // FieldValue := Attribute* (IDENT | INT) (`:` Expr)?   (shorthand only for IDENT)
-Result<Node> expr_field_value(ParseStream& content) {
-  Node field(NodeKind::FieldValue);
-  PINFUT_CHECK(parse_outer_attributes(content, field));
-  const TokenTree* t = content.peek();
+bool expr_field_value(ParseStream& content) {
+  ParseStream::Marker field = content.start();
+  if (!parse_outer_attributes(content)) return false;
+  const Token* t = content.peek();
   bool ident = t != nullptr && t->is_ident();
   if (!ident && (t == nullptr || !t->is_literal())) return content.error("expected identifier");
-  field.push(content.take());
-  if (content.peek_punct(':') && !content.peek_op("::")) {
-    field.push(content.take());
-    PINFUT_TRY(Node value, parse_expr(content));
-    field.push(std::move(value));
+  content.take();
+  if (content.peek_punct(':') && !content.peek_op(Operator::PathSep)) {
+    content.take();
+    if (!parse_expr(content)) return false;
   } else if (!ident) {
     return content.error("expected `:`");
   }
-  return field;
+  content.finish(field, NodeKind::FieldValue);
+  return true;
 }
 
 // FieldValues := `{` (FieldValue `,`)* FieldValue? (`..` Expr?)? `}`
-Result<Node> expr_field_values(ParseStream& input) {
-  const TokenTree& group = input.advance();
-  Node fields = Node::group(NodeKind::FieldValues, Delimiter::Brace, group.span);
-  ParseStream content = input.enter_group(group);
-  while (!content.is_empty()) {
-    if (content.peek_op("..")) {
-      content.take_into(fields, 2);
-      if (content.is_empty()) break;
-      PINFUT_TRY(Node base, parse_expr(content));
-      fields.push(std::move(base));
-      if (!content.is_empty()) return content.error("unexpected token");
+bool expr_field_values(ParseStream& input) {
+  ParseStream::Group fields = input.enter_group();
+  while (!input.is_empty()) {
+    if (input.peek_op(Operator::DotDot)) {
+      input.take_op(Operator::DotDot);
+      if (input.is_empty()) break;
+      if (!parse_expr(input)) return false;
+      if (!input.is_empty()) return input.error("unexpected token");
       break;
     }
-    PINFUT_TRY(Node field, expr_field_value(content));
-    fields.push(std::move(field));
-    if (content.is_empty()) break;
-    PINFUT_CHECK(expect_punct(content, ',', fields));
+    if (!expr_field_value(input)) return false;
+    if (input.is_empty()) break;
+    if (!expect_punct(input, ',')) return false;
   }
-  return fields;
+  input.finish_group(fields, NodeKind::FieldValues);
+  return true;
 }
 
 // ---- Paths, macros, struct literals ----------------------------------------
 
+// ExprMacro := Macro, its path built since `e`.
+bool expr_macro(ParseStream& input, ParseStream::Marker e) {
+  if (!parse_macro_after_path(input, e)) return false;
+  input.finish(e, NodeKind::ExprMacro);
+  return true;
+}
+
 // ExprPath := QSelf? Path;  ExprMacro := Macro;  ExprStruct := QSelf? Path FieldValues
-Result<Node> expr_path_start(ParseStream& input, StructLit sl) {
+bool expr_path_start(ParseStream& input, ExprStructLit sl) {
+  ParseStream::Marker e = input.start();
   if (expr_internal::peek_macro_name(input)) {
-    Node path = expr_internal::single_ident_path(input.take());
-    PINFUT_TRY(Node mac, parse_macro_after_path(input, std::move(path)));
-    Node e(NodeKind::ExprMacro);
-    e.push(std::move(mac));
-    return e;
+    expr_internal::take_single_ident_path(input);
+    return expr_macro(input, e);
   }
-  Node e(NodeKind::ExprPath);
-  PINFUT_CHECK(parse_qpath(input, PathStyle::Expression, e));
-  bool plain = e.children.size() == 1;
-  if (plain && expr_internal::peek_macro_bang(input, 0)) {
-    PINFUT_TRY(Node mac, parse_macro_after_path(input, std::move(e.children[0])));
-    Node m(NodeKind::ExprMacro);
-    m.push(std::move(mac));
-    return m;
+  if (!parse_qpath(input, PathStyle::Expression)) return false;
+  bool plain = input.built_since(e) == 1;
+  if (plain && expr_internal::peek_macro_bang(input, 0)) return expr_macro(input, e);
+  if (sl == ExprStructLit::Allowed && input.peek_group(Delimiter::Brace)) {
+    if (!expr_field_values(input)) return false;
+    input.finish(e, NodeKind::ExprStruct);
+    return true;
   }
-  if (sl == StructLit::Allowed && input.peek_group(Delimiter::Brace)) {
-    e.kind = NodeKind::ExprStruct;
-    PINFUT_TRY(Node fields, expr_field_values(input));
-    e.push(std::move(fields));
-  }
-  return e;
+  input.finish(e, NodeKind::ExprPath);
+  return true;
 }
 
 // ---- Closures ------------------------------------------------------------
 
 // ClosureParam := Attribute* PatNoTopAlt (`:` Type)?
-Result<Node> expr_closure_param(ParseStream& input) {
-  PINFUT_TRY(std::vector<Node> attrs, expr_outer_attrs(input));
-  PINFUT_TRY(Node bare, parse_pat_no_top_alt(input));
-  PINFUT_TRY(Node pat, parse_optional_pat_type(input, std::move(bare)));
-  return expr_with_attrs(std::move(pat), std::move(attrs), NodeKind::PatVerbatim);
+bool expr_closure_param(ParseStream& input) {
+  ParseStream::Marker attrs = input.start();
+  if (!parse_outer_attributes(input)) return false;
+  ParseStream::Marker pat = input.start();
+  if (!parse_pat_no_top_alt(input) || !parse_optional_pat_type(input, pat)) return false;
+  expr_attach_attrs(input, attrs, NodeKind::PatVerbatim);
+  return true;
 }
 
 // ClosureParams := `|` (ClosureParam (`,` ClosureParam)* `,`?)? `|` | `||`
-Result<Node> expr_closure_params(ParseStream& input) {
-  Node params(NodeKind::ClosureParams);
-  if (input.peek_op("||")) {
-    input.take_into(params, 2);
-    return params;
+bool expr_closure_params(ParseStream& input) {
+  ParseStream::Marker params = input.start();
+  if (input.peek_op(Operator::OrOr)) {
+    input.take_op(Operator::OrOr);
+    input.finish(params, NodeKind::ClosureParams);
+    return true;
   }
-  PINFUT_CHECK(expect_punct(input, '|', params));
-  while (!eat_punct(input, '|', params)) {
-    PINFUT_TRY(Node param, expr_closure_param(input));
-    params.push(std::move(param));
-    if (eat_punct(input, ',', params)) continue;
+  if (!expect_punct(input, '|')) return false;
+  while (!eat_punct(input, '|')) {
+    if (!expr_closure_param(input)) return false;
+    if (eat_punct(input, ',')) continue;
     Lookahead lookahead(input);
     if (!lookahead.peek_punct('|')) {
       lookahead.peek_punct(',');
-      return lookahead.error();
+      return lookahead.error(input);
     }
   }
-  return params;
+  input.finish(params, NodeKind::ClosureParams);
+  return true;
 }
 
 // ExprClosure := BoundLifetimes? `const`? `static`? `async`? `move`?
 //                ClosureParams (`->` Type Block | Expr)
-Result<Node> expr_closure(ParseStream& input, StructLit sl) {
-  Node e(NodeKind::ExprClosure);
-  if (input.peek_ident("for")) {
-    PINFUT_TRY(Node binder, parse_bound_lifetimes(input));
-    e.push(std::move(binder));
-  }
-  for (const char* kw : {"const", "static", "async", "move"}) eat_keyword(input, kw, e);
-  PINFUT_TRY(Node params, expr_closure_params(input));
-  e.push(std::move(params));
-  PINFUT_TRY(Node ret, parse_return_type(input));
-  bool typed = !ret.empty();
-  e.push(std::move(ret));
+bool expr_closure(ParseStream& input, ExprStructLit sl) {
+  ParseStream::Marker e = input.start();
+  if (input.peek_keyword(Keyword::For) && !parse_bound_lifetimes(input)) return false;
+  eat_keyword(input, Keyword::Const);
+  eat_keyword(input, Keyword::Static);
+  eat_keyword(input, Keyword::Async);
+  eat_keyword(input, Keyword::Move);
+  if (!expr_closure_params(input) || !parse_return_type(input)) return false;
+  bool typed = input.tree().child_count(input.last_built().node()) != 0;
   if (typed) {
     if (!input.peek_group(Delimiter::Brace)) return input.error("expected `{`");
-    PINFUT_TRY(Node body, expr_block(input, std::nullopt));
-    e.push(std::move(body));
-    return e;
+    if (!expr_block(input, input.start())) return false;
+  } else if (!expr_assign(input, sl, input.start())) {
+    return false;
   }
-  PINFUT_TRY(Node body, expr_assign(input, sl, {}));
-  e.push(std::move(body));
-  return e;
+  input.finish(e, NodeKind::ExprClosure);
+  return true;
 }
 
 // ---- Block-like expressions ------------------------------------------------
 
+// What each `if` of a ladder adds before the next `if`: `if`, the
+// condition, the block, `else`.
+constexpr uint32_t kExprIfLinkChildren = 4;
+
 // ExprIf := `if` Expr Block (`else` (ExprIf | ExprBlock))?
-Result<Node> expr_if(ParseStream& input) {
-  Node e = expr_node(NodeKind::ExprIf, 5);
-  e.push(input.take());
-  PINFUT_TRY(Node cond, parse_expr_no_struct(input));
-  e.push(std::move(cond));
-  PINFUT_TRY(Node then, parse_block(input));
-  e.push(std::move(then));
-  if (!eat_keyword(input, "else", e)) return e;
-  Lookahead lookahead(input);
-  if (lookahead.peek_ident("if")) {
-    PINFUT_NEST(input);
-    PINFUT_TRY(Node chained, expr_if(input));
-    e.push(std::move(chained));
-    return e;
+// A ladder of `else if`s is read in one loop. Every link adds the same
+// children, so where each nested ExprIf starts is known, and they are made
+// at the end, innermost first.
+bool expr_if(ParseStream& input) {
+  ParseStream::Marker first = input.start();
+  uint32_t links = 0;
+  for (;;) {
+    input.take();
+    ++links;
+    if (!parse_expr_no_struct(input) || !parse_block(input)) return false;
+    if (!eat_keyword(input, Keyword::Else)) break;
+    Lookahead lookahead(input);
+    if (lookahead.peek_keyword(Keyword::If)) continue;
+    if (!expr_lookahead_brace(lookahead, input)) return lookahead.error(input);
+    if (!expr_block(input, input.start())) return false;
+    break;
   }
-  if (!lookahead.peek(input.peek_group(Delimiter::Brace), "`{`")) return lookahead.error();
-  PINFUT_TRY(Node otherwise, expr_block(input, std::nullopt));
-  e.push(std::move(otherwise));
-  return e;
+  while (links-- > 0) input.finish({first.at + links * kExprIfLinkChildren}, NodeKind::ExprIf);
+  return true;
 }
 
 // ExprWhile := Label? `while` Expr Block;  ExprLoop := Label? `loop` Block
 // ExprForLoop := Label? `for` Pat `in` Expr Block
-Result<Node> expr_loop(ParseStream& input, std::optional<Node> label) {
-  Node e(NodeKind::ExprLoop);
-  if (label) e.push(std::move(*label));
-  if (input.peek_ident("while")) {
-    e.kind = NodeKind::ExprWhile;
-    e.push(input.take());
-    PINFUT_TRY(Node cond, parse_expr_no_struct(input));
-    e.push(std::move(cond));
-  } else if (input.peek_ident("for")) {
-    e.kind = NodeKind::ExprForLoop;
-    e.push(input.take());
-    PINFUT_TRY(Node pat, parse_pat(input));
-    e.push(std::move(pat));
-    PINFUT_CHECK(expect_keyword(input, "in", e));
-    PINFUT_TRY(Node iter, parse_expr_no_struct(input));
-    e.push(std::move(iter));
+// The label, if any, is built since `e`.
+bool expr_loop(ParseStream& input, ParseStream::Marker e) {
+  NodeKind kind = NodeKind::ExprLoop;
+  if (input.peek_keyword(Keyword::While)) {
+    kind = NodeKind::ExprWhile;
+    input.take();
+    if (!parse_expr_no_struct(input)) return false;
+  } else if (input.peek_keyword(Keyword::For)) {
+    kind = NodeKind::ExprForLoop;
+    input.take();
+    if (!parse_pat(input) || !expect_keyword(input, Keyword::In) || !parse_expr_no_struct(input)) return false;
   } else {
-    e.push(input.take());
+    input.take();
   }
-  PINFUT_TRY(Node body, parse_block(input));
-  e.push(std::move(body));
-  return e;
+  if (!parse_block(input)) return false;
+  input.finish(e, kind);
+  return true;
 }
 
 // Label := Lifetime `:`, then a loop or a block.
-Result<Node> expr_labeled(ParseStream& input) {
-  Node label(NodeKind::Label);
-  PINFUT_TRY(Node lifetime, parse_lifetime(input));
-  label.push(std::move(lifetime));
-  label.push(input.take());
+bool expr_labeled(ParseStream& input) {
+  ParseStream::Marker e = input.start();
+  if (!parse_lifetime(input)) return false;
+  input.take();
+  input.finish(e, NodeKind::Label);
   Lookahead lookahead(input);
-  if (lookahead.peek_ident("loop") || lookahead.peek_ident("while") || lookahead.peek_ident("for")) {
-    return expr_loop(input, std::move(label));
+  if (lookahead.peek_keyword(Keyword::Loop) || lookahead.peek_keyword(Keyword::While) ||
+      lookahead.peek_keyword(Keyword::For)) {
+    return expr_loop(input, e);
   }
-  if (lookahead.peek(input.peek_group(Delimiter::Brace), "`{`")) return expr_block(input, std::move(label));
-  return lookahead.error();
+  if (expr_lookahead_brace(lookahead, input)) return expr_block(input, e);
+  return lookahead.error(input);
 }
 
 // Arm := Attribute* Pat (`if` Expr)? `=>` Expr `,`?
 // The comma may be left out after a block-like body and after the last arm.
-Result<Node> expr_arm(ParseStream& content) {
-  Node arm(NodeKind::Arm);
-  PINFUT_CHECK(parse_outer_attributes(content, arm));
-  PINFUT_TRY(Node pat, parse_pat(content));
-  arm.push(std::move(pat));
-  if (eat_keyword(content, "if", arm)) {
-    PINFUT_TRY(Node guard, parse_expr(content));
-    arm.push(std::move(guard));
-  }
-  PINFUT_CHECK(expect_op(content, "=>", arm));
-  PINFUT_TRY(expr_internal::StmtExpr body, expr_internal::parse_stmt_expr(content, {}));
-  arm.push(std::move(body.expr));
-  if (!eat_punct(content, ',', arm) && !body.complete && !content.is_empty()) return content.error("expected `,`");
-  return arm;
+bool expr_arm(ParseStream& content) {
+  ParseStream::Marker arm = content.start();
+  if (!parse_outer_attributes(content) || !parse_pat(content)) return false;
+  if (eat_keyword(content, Keyword::If) && !parse_expr(content)) return false;
+  if (!expect_op(content, Operator::FatArrow)) return false;
+  bool complete = false;
+  if (!expr_internal::parse_stmt_expr(content, content.start(), complete)) return false;
+  if (!eat_punct(content, ',') && !complete && !content.is_empty()) return content.error("expected `,`");
+  content.finish(arm, NodeKind::Arm);
+  return true;
 }
 
 // ExprMatch := `match` Expr MatchArms;  MatchArms := `{` Attribute*(inner) Arm* `}`
-Result<Node> expr_match(ParseStream& input) {
+bool expr_match(ParseStream& input) {
   PINFUT_NEST(input);
-  Node e(NodeKind::ExprMatch);
-  e.push(input.take());
-  PINFUT_TRY(Node scrutinee, parse_expr_no_struct(input));
-  e.push(std::move(scrutinee));
+  ParseStream::Marker e = input.start();
+  input.take();
+  if (!parse_expr_no_struct(input)) return false;
   if (!input.peek_group(Delimiter::Brace)) return input.error("expected `{`");
-  const TokenTree& group = input.advance();
-  Node arms = Node::group(NodeKind::MatchArms, Delimiter::Brace, group.span);
-  ParseStream content = input.enter_group(group);
-  PINFUT_CHECK(parse_inner_attributes(content, arms));
-  while (!content.is_empty()) {
-    PINFUT_TRY(Node arm, expr_arm(content));
-    arms.push(std::move(arm));
+  ParseStream::Group arms = input.enter_group();
+  if (!parse_inner_attributes(input)) return false;
+  while (!input.is_empty()) {
+    if (!expr_arm(input)) return false;
   }
-  e.push(std::move(arms));
-  return e;
+  input.finish_group(arms, NodeKind::MatchArms);
+  input.finish(e, NodeKind::ExprMatch);
+  return true;
 }
 
 // `unsafe` Block, `const` Block, `async` `move`? Block.
-Result<Node> expr_keyword_block(ParseStream& input, NodeKind kind) {
-  Node e(kind);
-  e.push(input.take());
-  if (kind == NodeKind::ExprAsync) eat_keyword(input, "move", e);
-  PINFUT_TRY(Node block, parse_block(input));
-  e.push(std::move(block));
-  return e;
+bool expr_keyword_block(ParseStream& input, NodeKind kind) {
+  ParseStream::Marker e = input.start();
+  input.take();
+  if (kind == NodeKind::ExprAsync) eat_keyword(input, Keyword::Move);
+  if (!parse_block(input)) return false;
+  input.finish(e, kind);
+  return true;
 }
 
 // ---- Keyword-led expressions -------------------------------------------------
 
 // ExprReturn := `return` Expr?;  ExprBreak := `break` Lifetime? Expr?;
 // ExprContinue := `continue` Lifetime?
-Result<Node> expr_jump(ParseStream& input, NodeKind kind, StructLit sl) {
-  Node e(kind);
-  e.push(input.take());
-  if (kind != NodeKind::ExprReturn && input.peek_lifetime()) {
-    PINFUT_TRY(Node label, parse_lifetime(input));
-    e.push(std::move(label));
+bool expr_jump(ParseStream& input, NodeKind kind, ExprStructLit sl) {
+  ParseStream::Marker e = input.start();
+  input.take();
+  if (kind != NodeKind::ExprReturn && input.peek_lifetime() && !parse_lifetime(input)) return false;
+  if (kind != NodeKind::ExprContinue && expr_can_begin(input, sl) && !expr_assign(input, sl, input.start())) {
+    return false;
   }
-  if (kind != NodeKind::ExprContinue && expr_can_begin(input, sl)) {
-    PINFUT_TRY(Node value, expr_assign(input, sl, {}));
-    e.push(std::move(value));
-  }
-  return e;
+  input.finish(e, kind);
+  return true;
 }
 
 // ExprLet := `let` Pat `=` Expr, the scrutinee binding tighter than `&&` so
 // that `let Some(x) = a && b` chains.
-Result<Node> expr_let(ParseStream& input, StructLit sl) {
-  Node e = expr_node(NodeKind::ExprLet, 4);
-  e.push(input.take());
-  PINFUT_TRY(Node pat, parse_pat(input));
-  e.push(std::move(pat));
-  PINFUT_CHECK(expect_punct(input, '=', e));
-  PINFUT_TRY(Node operand, expr_unary(input, sl, {}));
-  PINFUT_TRY(Node scrutinee, expr_binary_rest(input, std::move(operand), Prec::Compare, sl));
-  e.push(std::move(scrutinee));
-  return e;
+bool expr_let(ParseStream& input, ExprStructLit sl) {
+  ParseStream::Marker e = input.start();
+  input.take();
+  if (!parse_pat(input) || !expect_punct(input, '=')) return false;
+  ParseStream::Marker scrutinee = input.start();
+  if (!expr_unary(input, sl, scrutinee) || !expr_binary_rest(input, scrutinee, ExprPrec::Compare, sl)) return false;
+  input.finish(e, NodeKind::ExprLet);
+  return true;
 }
 
 // Syntax the stable language lacks, held as raw tokens: `yield` Expr?,
 // `become` Expr, `box` Expr, `try` Block.
-Result<Node> expr_verbatim(ParseStream& input, StructLit sl) {
-  Node e(NodeKind::ExprVerbatim);
-  const TokenTree& keyword = input.advance();
-  e.push(keyword);
-  if (keyword.is_ident("try")) {
+bool expr_verbatim(ParseStream& input, ExprStructLit sl) {
+  ParseStream::Marker e = input.start();
+  Keyword keyword = input.peek()->keyword;
+  input.take();
+  if (keyword == Keyword::Try) {
     if (!input.peek_group(Delimiter::Brace)) return input.error("expected `{`");
-    e.push(input.take());
-    return e;
+    input.take();
+  } else if (keyword == Keyword::Box) {
+    if (!expr_unary(input, sl, input.start())) return false;
+  } else if (keyword != Keyword::Yield || expr_can_begin(input, sl)) {
+    if (!expr_assign(input, sl, input.start())) return false;
   }
-  if (keyword.is_ident("box")) {
-    PINFUT_TRY(Node operand, expr_unary(input, sl, {}));
-    expr_push_flat(e, operand);
-    return e;
-  }
-  if (keyword.is_ident("yield") && !expr_can_begin(input, sl)) return e;
-  PINFUT_TRY(Node value, expr_assign(input, sl, {}));
-  expr_push_flat(e, value);
-  return e;
+  input.finish_raw(e, NodeKind::ExprVerbatim);
+  return true;
 }
 
 ExprKeyword expr_classify_ident(const ParseStream& input) {
-  const TokenTree& t = *input.peek();
-  if (t.raw) return ExprKeyword::Path;
-  const ExprKeywordEntry* keyword = expr_find_keyword(t.text);
-  if (keyword == nullptr) return is_keyword(t.text) ? ExprKeyword::Other : ExprKeyword::Path;
+  const Token& t = *input.peek();
   // `try::f()`: older editions name modules `try`.
-  if (t.text == "try" && !input.peek_group(Delimiter::Brace, 1)) return ExprKeyword::Path;
+  if (t.is(Keyword::Try) && !input.peek_group(Delimiter::Brace, 1)) return ExprKeyword::Path;
   // `for<'a> |x| ...` and `const |x| ...` are closures.
-  if (keyword->kind == ExprKeyword::Loop && t.text == "for" && input.peek_punct('<', 1)) return ExprKeyword::Closure;
-  if (keyword->kind == ExprKeyword::Const && !input.peek_group(Delimiter::Brace, 1)) return ExprKeyword::Closure;
-  return keyword->kind;
+  if (t.is(Keyword::For) && input.peek_punct('<', 1)) return ExprKeyword::Closure;
+  if (t.is(Keyword::Const) && !input.peek_group(Delimiter::Brace, 1)) return ExprKeyword::Closure;
+  return expr_keyword_kind(t.keyword);
 }
 
-Result<Node> expr_ident_start(ParseStream& input, StructLit sl) {
+// `async` Block is a block, `async` anything else a closure.
+bool expr_async(ParseStream& input, ExprStructLit sl) {
+  size_t after = input.peek_keyword(Keyword::Move, 1) ? 2 : 1;
+  if (input.peek_group(Delimiter::Brace, after)) return expr_keyword_block(input, NodeKind::ExprAsync);
+  return expr_closure(input, sl);
+}
+
+bool expr_ident_start(ParseStream& input, ExprStructLit sl) {
   if (expr_internal::peek_macro_name(input)) return expr_path_start(input, sl);
   switch (expr_classify_ident(input)) {
     case ExprKeyword::Path:
       return expr_path_start(input, sl);
     case ExprKeyword::Lit:
-    case ExprKeyword::Infer: {
-      Node e(input.peek_ident("_") ? NodeKind::ExprInfer : NodeKind::ExprLit);
-      e.push(input.take());
-      return e;
-    }
+      return expr_token(input, NodeKind::ExprLit);
+    case ExprKeyword::Infer:
+      return expr_token(input, NodeKind::ExprInfer);
     case ExprKeyword::If:
       return expr_if(input);
     case ExprKeyword::Match:
       return expr_match(input);
     case ExprKeyword::Loop:
-      return expr_loop(input, std::nullopt);
+      return expr_loop(input, input.start());
     case ExprKeyword::Closure:
       return expr_closure(input, sl);
     case ExprKeyword::Unsafe:
       return expr_keyword_block(input, NodeKind::ExprUnsafe);
-    case ExprKeyword::Async: {
-      size_t after = input.peek_ident("move", 1) ? 2 : 1;
-      if (input.peek_group(Delimiter::Brace, after)) return expr_keyword_block(input, NodeKind::ExprAsync);
-      return expr_closure(input, sl);
-    }
+    case ExprKeyword::Async:
+      return expr_async(input, sl);
     case ExprKeyword::Const:
       return expr_keyword_block(input, NodeKind::ExprConst);
     case ExprKeyword::Return:
@@ -642,35 +635,36 @@ Result<Node> expr_ident_start(ParseStream& input, StructLit sl) {
   return input.error("expected expression");
 }
 
+bool expr_delimited(ParseStream& input, Delimiter delimiter) {
+  switch (delimiter) {
+    case Delimiter::Parenthesis:
+      return expr_paren_or_tuple(input);
+    case Delimiter::Bracket:
+      return expr_array_or_repeat(input);
+    case Delimiter::Brace:
+      return expr_block(input, input.start());
+    case Delimiter::None:
+      return expr_invisible_group(input);
+  }
+  return input.error("expected expression");
+}
+
 // Primary := literal | path | macro | struct literal | group | closure |
 //            labelled loop or block | keyword-led expression
-Result<Node> expr_primary(ParseStream& input, StructLit sl) {
-  const TokenTree* t = input.peek();
+bool expr_primary(ParseStream& input, ExprStructLit sl) {
+  const Token* t = input.peek();
   if (t == nullptr) return input.error("expected expression");
   switch (t->kind) {
-    case TokenKind::Literal: {
-      Node e(NodeKind::ExprLit);
-      e.push(input.take());
-      return e;
-    }
+    case TokenKind::Literal:
+      return expr_token(input, NodeKind::ExprLit);
     case TokenKind::Ident:
       return expr_ident_start(input, sl);
     case TokenKind::Group:
-      switch (t->delimiter) {
-        case Delimiter::Parenthesis:
-          return expr_paren_or_tuple(input);
-        case Delimiter::Bracket:
-          return expr_array_or_repeat(input);
-        case Delimiter::Brace:
-          return expr_block(input, std::nullopt);
-        case Delimiter::None:
-          return expr_invisible_group(input);
-      }
-      break;
+      return expr_delimited(input, t->delimiter);
     case TokenKind::Punct:
       if (t->is_punct('|')) return expr_closure(input, sl);
-      if (t->is_punct('<') || input.peek_op("::")) return expr_path_start(input, sl);
-      if (input.peek_lifetime() && input.peek_punct(':', 2) && !input.peek_op("::", 2)) return expr_labeled(input);
+      if (t->is_punct('<') || input.peek_op(Operator::PathSep)) return expr_path_start(input, sl);
+      if (expr_peek_label(input)) return expr_labeled(input);
       break;
   }
   return input.error("expected expression");
@@ -678,67 +672,60 @@ Result<Node> expr_primary(ParseStream& input, StructLit sl) {
 
 // ---- Postfix -------------------------------------------------------------
 
+// A literal that is a tuple index (or, as `0.1`, two of them).
+bool expr_is_index_literal(const ParseStream& input, const Token* t) {
+  if (t == nullptr || !t->is_literal()) return false;
+  std::string_view text = input.tokens().text(*t);
+  return !text.empty() && text[0] >= '0' && text[0] <= '9';
+}
+
 // After `.`: `await`, a field (name or tuple index; `x.0.1` arrives as the
-// one float literal `0.1` and stays one leaf), or a method call.
-Result<Node> expr_dot(ParseStream& input, Node receiver) {
-  Node e = expr_node(NodeKind::ExprField, 4);
-  e.push(std::move(receiver));
-  e.push(input.take());
-  const TokenTree* t = input.peek();
-  if (t != nullptr && t->is_literal() && !t->text.empty() && std::isdigit(static_cast<unsigned char>(t->text[0]))) {
-    e.push(input.take());
-    return e;
+// one float literal `0.1` and stays one leaf), or a method call. The
+// receiver is built since `e`.
+bool expr_dot(ParseStream& input, ParseStream::Marker e) {
+  input.take();
+  const Token* t = input.peek();
+  if (expr_is_index_literal(input, t)) {
+    input.take();
+    input.finish(e, NodeKind::ExprField);
+    return true;
   }
   if (t == nullptr || !t->is_ident()) return input.error("expected identifier or integer");
-  if (t->is_ident("await")) e.kind = NodeKind::ExprAwait;
-  e.push(input.take());
-  if (e.is(NodeKind::ExprAwait) || (!input.peek_op("::") && !input.peek_group(Delimiter::Parenthesis))) return e;
-  e.kind = NodeKind::ExprMethodCall;
-  if (input.peek_op("::")) {
-    PINFUT_TRY(Node turbofish, parse_angle_bracketed_args(input));
-    e.push(std::move(turbofish));
+  bool await = t->is(Keyword::Await);
+  input.take();
+  bool turbofish = input.peek_op(Operator::PathSep);
+  if (await || (!turbofish && !input.peek_group(Delimiter::Parenthesis))) {
+    input.finish(e, await ? NodeKind::ExprAwait : NodeKind::ExprField);
+    return true;
+  }
+  if (turbofish) {
+    if (!parse_angle_bracketed_args(input)) return false;
     if (!input.peek_group(Delimiter::Parenthesis)) return input.error("expected `(`");
   }
-  PINFUT_TRY(Node args, expr_call_args(input));
-  e.push(std::move(args));
-  return e;
+  if (!expr_call_args(input)) return false;
+  input.finish(e, NodeKind::ExprMethodCall);
+  return true;
 }
 
 // Postfix := Primary (`?` | `.` ... | CallArgs | IndexArg)*
-Result<Node> expr_postfix_rest(ParseStream& input, Node e) {
-  for (uint32_t links = 0;; ++links) {
-    if (links == kExprChainStep) {
-      PINFUT_NEST(input);
-      return expr_postfix_rest(input, std::move(e));
-    }
-    const TokenTree* t = input.peek();
-    if (t == nullptr) return e;
+// The operand is built since `e`; every link wraps it there.
+bool expr_postfix_rest(ParseStream& input, ParseStream::Marker e) {
+  for (;;) {
+    const Token* t = input.peek();
+    if (t == nullptr) return true;
     if (t->is_punct('?')) {
-      Node wrapped = expr_node(NodeKind::ExprTry, 2);
-      wrapped.push(std::move(e));
-      wrapped.push(input.take());
-      e = std::move(wrapped);
-    } else if (t->is_punct('.') && !input.peek_op("..")) {
-      PINFUT_TRY(e, expr_dot(input, std::move(e)));
+      input.take();
+      input.finish(e, NodeKind::ExprTry);
+    } else if (t->is_punct('.') && !input.peek_op(Operator::DotDot)) {
+      if (!expr_dot(input, e)) return false;
     } else if (t->is_group(Delimiter::Parenthesis)) {
-      Node call = expr_node(NodeKind::ExprCall, 2);
-      call.push(std::move(e));
-      PINFUT_TRY(Node args, expr_call_args(input));
-      call.push(std::move(args));
-      e = std::move(call);
+      if (!expr_call_args(input)) return false;
+      input.finish(e, NodeKind::ExprCall);
     } else if (t->is_group(Delimiter::Bracket)) {
-      Node index = expr_node(NodeKind::ExprIndex, 2);
-      index.push(std::move(e));
-      const TokenTree& group = input.advance();
-      Node arg = Node::group(NodeKind::IndexArg, Delimiter::Bracket, group.span);
-      ParseStream content = input.enter_group(group);
-      PINFUT_TRY(Node i, parse_expr(content));
-      if (!content.is_empty()) return content.error("unexpected token");
-      arg.push(std::move(i));
-      index.push(std::move(arg));
-      e = std::move(index);
+      if (!expr_index_arg(input)) return false;
+      input.finish(e, NodeKind::ExprIndex);
     } else {
-      return e;
+      return true;
     }
   }
 }
@@ -747,115 +734,120 @@ Result<Node> expr_postfix_rest(ParseStream& input, Node e) {
 
 // ExprRange := Expr? (`..` | `..=`) Expr?  — the operands bind tighter than
 // `..`; `..=` needs its end; a `{` ends the range where struct literals are
-// not allowed (`for i in 0.. {}`).
-Result<Node> expr_range_from(ParseStream& input, std::optional<Node> start, StructLit sl) {
-  Node e = expr_node(NodeKind::ExprRange, 4);
-  if (start) e.push(std::move(*start));
-  bool inclusive = input.peek_op("..=");
-  input.take_into(e, inclusive ? 3 : 2);
+// not allowed (`for i in 0.. {}`). The start, if any, is built since `range`.
+bool expr_range_from(ParseStream& input, ParseStream::Marker range, ExprStructLit sl) {
+  bool inclusive = input.peek_op(Operator::DotDotEq);
+  input.take_op(inclusive ? Operator::DotDotEq : Operator::DotDot);
   if (inclusive || expr_can_begin(input, sl)) {
-    PINFUT_TRY(Node end, expr_unary(input, sl, {}));
-    PINFUT_TRY(end, expr_binary_rest(input, std::move(end), Prec::Or, sl));
-    e.push(std::move(end));
+    ParseStream::Marker end = input.start();
+    if (!expr_unary(input, sl, end) || !expr_binary_rest(input, end, ExprPrec::Or, sl)) return false;
   }
-  return e;
+  input.finish(range, NodeKind::ExprRange);
+  return true;
+}
+
+// `-`, `!`, `*`, `&` `mut`?, `&` `raw` (`const` | `mut`), then the operand.
+bool expr_prefix(ParseStream& input, ExprStructLit sl) {
+  ParseStream::Marker e = input.start();
+  bool ampersand = input.peek_punct('&');
+  input.take();
+  NodeKind kind = NodeKind::ExprUnary;
+  if (ampersand) {
+    bool raw = input.peek_keyword(Keyword::Raw) &&
+               (input.peek_keyword(Keyword::Const, 1) || input.peek_keyword(Keyword::Mut, 1));
+    kind = raw ? NodeKind::ExprRawAddr : NodeKind::ExprReference;
+    if (raw) {
+      input.take(2);
+    } else {
+      eat_keyword(input, Keyword::Mut);
+    }
+  }
+  if (!expr_unary(input, sl, input.start())) return false;
+  input.finish(e, kind);
+  return true;
 }
 
 // Unary := Attribute* (`-` | `!` | `*` | `&` `mut`? | `&` `raw` (`const` | `mut`)) Unary
 //        | `..` RangeEnd? | Postfix
-Result<Node> expr_unary(ParseStream& input, StructLit sl, std::vector<Node> attrs) {
+// Attributes the caller read are built since `attrs`.
+bool expr_unary(ParseStream& input, ExprStructLit sl, ParseStream::Marker attrs) {
   PINFUT_NEST(input);
-  if (input.peek_punct('#')) {
-    PINFUT_TRY(std::vector<Node> more, expr_outer_attrs(input));
-    for (Node& attr : more) attrs.push_back(std::move(attr));
-  }
-  const TokenTree* t = input.peek();
+  if (input.peek_punct('#') && !parse_outer_attributes(input)) return false;
+  ParseStream::Marker e = input.start();
+  const Token* t = input.peek();
   if (t != nullptr && (t->is_punct('-') || t->is_punct('!') || t->is_punct('*') || t->is_punct('&'))) {
-    Node e = expr_node(NodeKind::ExprUnary, 3);
-    e.push(input.take());
-    if (t->is_punct('&')) {
-      bool raw = input.peek_ident("raw") && (input.peek_ident("const", 1) || input.peek_ident("mut", 1));
-      e.kind = raw ? NodeKind::ExprRawAddr : NodeKind::ExprReference;
-      if (raw) input.take_into(e, 2);
-      if (!raw) eat_keyword(input, "mut", e);
-    }
-    PINFUT_TRY(Node operand, expr_unary(input, sl, {}));
-    e.push(std::move(operand));
-    return expr_with_attrs(std::move(e), std::move(attrs));
+    if (!expr_prefix(input, sl)) return false;
+  } else if (input.peek_op(Operator::DotDot)) {
+    if (!expr_range_from(input, e, sl)) return false;
+  } else if (!expr_primary(input, sl) || !expr_postfix_rest(input, e)) {
+    return false;
   }
-  if (input.peek_op("..")) {
-    PINFUT_TRY(Node range, expr_range_from(input, std::nullopt, sl));
-    return expr_with_attrs(std::move(range), std::move(attrs));
-  }
-  PINFUT_TRY(Node primary, expr_primary(input, sl));
-  PINFUT_TRY(Node e, expr_postfix_rest(input, std::move(primary)));
-  return expr_with_attrs(std::move(e), std::move(attrs));
+  expr_attach_attrs(input, attrs);
+  return true;
+}
+
+// The right operand of a binary operator of precedence `prec`, with the
+// operators that bind tighter than it.
+bool expr_binary_rhs(ParseStream& input, ExprPrec prec, ExprStructLit sl) {
+  ParseStream::Marker rhs = input.start();
+  if (!expr_unary(input, sl, rhs)) return false;
+  ExprBinOp next = expr_peek_binop(input);
+  if (next.len == 0 || next.prec <= prec) return true;
+  return expr_binary_rest(input, rhs, static_cast<ExprPrec>(static_cast<uint8_t>(prec) + 1), sl);
 }
 
 // Binary := Unary (BinOp Unary)*, by precedence climbing; `as` takes a type
-// (without `+`); comparisons do not chain.
-Result<Node> expr_binary_rest(ParseStream& input, Node lhs, Prec min, StructLit sl, bool lhs_compare) {
-  for (uint32_t links = 0;; ++links) {
-    if (links == kExprChainStep) {
-      PINFUT_NEST(input);
-      return expr_binary_rest(input, std::move(lhs), min, sl, lhs_compare);
-    }
-    std::optional<ExprBinOp> op = expr_peek_binop(input);
-    if (!op || op->prec < min) return lhs;
-    if (op->prec == Prec::Compare && lhs_compare) return input.error("comparison operators cannot be chained");
-    Node e = expr_node(op->prec == Prec::Cast ? NodeKind::ExprCast : NodeKind::ExprBinary, 2 + op->len);
-    e.push(std::move(lhs));
-    input.take_into(e, op->len);
-    if (op->prec == Prec::Cast) {
-      PINFUT_TRY(Node ty, parse_type(input, false));
-      e.push(std::move(ty));
+// (without `+`); comparisons do not chain. The left operand is built since
+// `lhs`, and every operator of at least `min` wraps it there; only a tighter
+// operator on the right recurses, so the recursion is as deep as the
+// precedence levels, not as long as the chain.
+bool expr_binary_rest(ParseStream& input, ParseStream::Marker lhs, ExprPrec min, ExprStructLit sl) {
+  bool lhs_compare = false;
+  for (;;) {
+    ExprBinOp op = expr_peek_binop(input);
+    if (op.len == 0 || op.prec < min) return true;
+    if (op.prec == ExprPrec::Compare && lhs_compare) return input.error("comparison operators cannot be chained");
+    input.take(op.len);
+    if (op.prec == ExprPrec::Cast) {
+      if (!parse_type(input, false)) return false;
+      input.finish(lhs, NodeKind::ExprCast);
     } else {
-      PINFUT_TRY(Node rhs, expr_unary(input, sl, {}));
-      std::optional<ExprBinOp> next = expr_peek_binop(input);
-      if (next && next->prec > op->prec) {
-        PINFUT_TRY(rhs, expr_binary_rest(input, std::move(rhs), static_cast<Prec>(static_cast<uint8_t>(op->prec) + 1), sl));
-      }
-      e.push(std::move(rhs));
+      if (!expr_binary_rhs(input, op.prec, sl)) return false;
+      input.finish(lhs, NodeKind::ExprBinary);
     }
-    lhs_compare = op->prec == Prec::Compare;
-    lhs = std::move(e);
+    lhs_compare = op.prec == ExprPrec::Compare;
   }
 }
 
-// Everything looser than a prefix operator, after its first operand:
-// binary operators, then a range, then an assignment (right-associative;
-// compound assignment is an ExprBinary).
-Result<Node> expr_lower_rest(ParseStream& input, Node lhs, StructLit sl) {
-  PINFUT_TRY(Node e, expr_binary_rest(input, std::move(lhs), Prec::Or, sl));
-  if (input.peek_op("..")) {
-    PINFUT_TRY(e, expr_range_from(input, std::move(e), sl));
-  }
+// Everything looser than a prefix operator, after its first operand (built
+// since `lhs`): binary operators, then a range, then an assignment
+// (right-associative; compound assignment is an ExprBinary).
+bool expr_lower_rest(ParseStream& input, ParseStream::Marker lhs, ExprStructLit sl) {
+  if (!expr_binary_rest(input, lhs, ExprPrec::Or, sl)) return false;
+  if (input.peek_op(Operator::DotDot) && !expr_range_from(input, lhs, sl)) return false;
   size_t assign = expr_peek_assign_op(input);
-  if (assign == 0) return e;
-  Node a = expr_node(assign == 1 ? NodeKind::ExprAssign : NodeKind::ExprBinary, 2 + assign);
-  a.push(std::move(e));
-  input.take_into(a, assign);
+  if (assign == 0) return true;
+  input.take(assign);
   PINFUT_NEST(input);
-  PINFUT_TRY(Node rhs, expr_assign(input, sl, {}));
-  a.push(std::move(rhs));
-  return a;
+  if (!expr_assign(input, sl, input.start())) return false;
+  input.finish(lhs, assign == 1 ? NodeKind::ExprAssign : NodeKind::ExprBinary);
+  return true;
 }
 
-Result<Node> expr_assign(ParseStream& input, StructLit sl, std::vector<Node> attrs) {
-  PINFUT_TRY(Node lhs, expr_unary(input, sl, std::move(attrs)));
-  return expr_lower_rest(input, std::move(lhs), sl);
+bool expr_assign(ParseStream& input, ExprStructLit sl, ParseStream::Marker attrs) {
+  return expr_unary(input, sl, attrs) && expr_lower_rest(input, attrs, sl);
 }
 
 // Block-like expressions: complete at statement start without `;`.
 bool expr_starts_block_like(const ParseStream& input) {
-  const TokenTree* t = input.peek();
+  const Token* t = input.peek();
   if (t == nullptr) return false;
-  if (t->is_group(Delimiter::Brace)) return true;
-  if (input.peek_lifetime() && input.peek_punct(':', 2) && !input.peek_op("::", 2)) return true;
-  if (!t->is_ident() || t->raw) return false;
-  if (t->text == "if" || t->text == "match" || t->text == "loop" || t->text == "while") return true;
-  if (t->text == "for") return !input.peek_punct('<', 1);
-  if (t->text == "unsafe" || t->text == "const" || t->text == "try") return input.peek_group(Delimiter::Brace, 1);
+  if (t->is_group(Delimiter::Brace) || expr_peek_label(input)) return true;
+  if (t->is(Keyword::If) || t->is(Keyword::Match) || t->is(Keyword::Loop) || t->is(Keyword::While)) return true;
+  if (t->is(Keyword::For)) return !input.peek_punct('<', 1);
+  if (t->is(Keyword::Unsafe) || t->is(Keyword::Const) || t->is(Keyword::Try)) {
+    return input.peek_group(Delimiter::Brace, 1);
+  }
   return false;
 }
 
@@ -864,48 +856,61 @@ bool expr_starts_block_like(const ParseStream& input) {
 namespace expr_internal {
 
 bool peek_macro_bang(const ParseStream& input, size_t ahead) {
-  return input.peek_punct('!', ahead) && !input.peek_op("!=", ahead);
+  return input.peek_punct('!', ahead) && !input.peek_op(Operator::Ne, ahead);
 }
 
 bool peek_macro_name(const ParseStream& input, size_t ahead) {
-  const TokenTree* t = input.peek(ahead);
+  const Token* t = input.peek(ahead);
   if (t == nullptr || !t->is_ident() || !peek_macro_bang(input, ahead + 1)) return false;
-  return t->raw || !is_keyword(t->text) || t->text == "try" || t->text == "await";
+  return !is_reserved(t->keyword) || t->is(Keyword::Try) || t->is(Keyword::Await);
 }
 
-Node single_ident_path(Node name) {
-  Node segment(NodeKind::PathSegment);
-  segment.push(std::move(name));
-  Node path(NodeKind::Path);
-  path.push(std::move(segment));
-  return path;
+bool peek_postfix_continuation(const ParseStream& input) {
+  return (input.peek_punct('.') && !input.peek_op(Operator::DotDot)) || input.peek_punct('?');
 }
 
-Result<StmtExpr> parse_stmt_expr(ParseStream& input, std::vector<Node> attrs) {
+bool is_braced_macro(const Tree& tree, NodeId macro) {
+  size_t count = tree.child_count(macro);
+  Element body = count > 0 ? tree.child(macro, count - 1) : Element();
+  return body.is_token() && tree.token(body.token()).is_group(Delimiter::Brace);
+}
+
+void take_single_ident_path(ParseStream& input) {
+  // The segment and the path start where the identifier does.
+  ParseStream::Marker path = input.start();
+  input.take();
+  input.finish(path, NodeKind::PathSegment);
+  input.finish(path, NodeKind::Path);
+}
+
+bool parse_stmt_expr(ParseStream& input, ParseStream::Marker attrs, bool& complete) {
+  complete = false;
   // A macro invocation in braces is complete in the same way (`A => m! {}`).
   bool macro = peek_macro_name(input);
-  if (!macro && !expr_starts_block_like(input)) {
-    PINFUT_TRY(Node e, expr_assign(input, StructLit::Allowed, std::move(attrs)));
-    return StmtExpr{std::move(e), false};
+  if (!macro && !expr_starts_block_like(input)) return expr_assign(input, ExprStructLit::Allowed, attrs);
+  ParseStream::Marker e = input.start();
+  if (!expr_primary(input, ExprStructLit::Allowed)) return false;
+  const Tree& tree = input.tree();
+  bool braced = !macro || is_braced_macro(tree, tree.child(input.last_built().node(), 0).node());
+  if (braced && !peek_postfix_continuation(input)) {
+    expr_attach_attrs(input, attrs);
+    complete = true;
+    return true;
   }
-  PINFUT_TRY(Node e, expr_primary(input, StructLit::Allowed));
-  bool complete = !macro || e.children[0].children.back().token.is_group(Delimiter::Brace);
-  bool continued = (input.peek_punct('.') && !input.peek_op("..")) || input.peek_punct('?');
-  if (complete && !continued) return StmtExpr{expr_with_attrs(std::move(e), std::move(attrs)), true};
-  PINFUT_TRY(Node full, parse_expr_rest(input, std::move(e), std::move(attrs)));
-  return StmtExpr{std::move(full), false};
+  return parse_expr_rest(input, attrs, e);
 }
 
-Result<Node> parse_expr_rest(ParseStream& input, Node lhs, std::vector<Node> attrs) {
-  PINFUT_TRY(Node e, expr_postfix_rest(input, std::move(lhs)));
-  return expr_lower_rest(input, expr_with_attrs(std::move(e), std::move(attrs)), StructLit::Allowed);
+bool parse_expr_rest(ParseStream& input, ParseStream::Marker attrs, ParseStream::Marker lhs) {
+  if (!expr_postfix_rest(input, lhs)) return false;
+  expr_attach_attrs(input, attrs);
+  return expr_lower_rest(input, attrs, ExprStructLit::Allowed);
 }
 
 }  // namespace expr_internal
 
 // Expr := Assign
-Result<Node> parse_expr(ParseStream& input) { return expr_assign(input, StructLit::Allowed, {}); }
+bool parse_expr(ParseStream& input) { return expr_assign(input, ExprStructLit::Allowed, input.start()); }
 
-Result<Node> parse_expr_no_struct(ParseStream& input) { return expr_assign(input, StructLit::Forbidden, {}); }
+bool parse_expr_no_struct(ParseStream& input) { return expr_assign(input, ExprStructLit::Forbidden, input.start()); }
 
 }  // namespace pinfut

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
-#include <vector>
+#include <string_view>
 
 #include "syntax/parse_expr_test_support.h"
 
@@ -173,6 +172,11 @@ TEST(ParseExpr, BlockExpressions) {
       {"loop {}", "(ExprLoop loop (Block { }))"},
       {"if a {} else if b {} else {}",
        "(ExprIf if a (Block { }) else (ExprIf if b (Block { }) else (ExprBlock (Block { }))))"},
+      {"if a {} else if b {} else if c {}",
+       "(ExprIf if a (Block { }) else (ExprIf if b (Block { }) else (ExprIf if c (Block { }))))"},
+      {"if a { x } else if b { y } else if c { z } else {}",
+       "(ExprIf if a (Block { (StmtExpr x) }) else (ExprIf if b (Block { (StmtExpr y) }) else (ExprIf if c (Block { "
+       "(StmtExpr z) }) else (ExprBlock (Block { })))))"},
   });
 }
 
@@ -260,20 +264,32 @@ TEST(ParseExpr, Attributes) {
       {"#[a] (x, y)", "(ExprVerbatim # [a] (x , y))"},
       {"#[a] { }", "(ExprBlock (Attribute # [a]) (Block { }))"},
       {"|#[a] x| x", "(ExprClosure (ClosureParams | (PatIdent (Attribute # [a]) x) |) (ReturnType) x)"},
+      {"|#[a] (x, y)| x", "(ExprClosure (ClosureParams | (PatVerbatim # [a] (x , y)) |) (ReturnType) x)"},
+      {"#[a] #[b] x", "(ExprPath (Attribute # [a]) (Attribute # [b]) (Path (PathSegment x)))"},
+      {"#[a] ..x", "(ExprRange (Attribute # [a]) . . x)"},
+      {"- #[a] x", "(ExprUnary - (ExprPath (Attribute # [a]) (Path (PathSegment x))))"},
+      {"#[a] if x {} else if y {}", "(ExprIf (Attribute # [a]) if x (Block { }) else (ExprIf if y (Block { })))"},
   });
 }
 
 // `$e:expr` reaches a macro as an invisible group, which binds as a unit.
 TEST(ParseExpr, InvisibleGroup) {
   LexedSource inner = lex("a + b");
-  TokenStream tokens;
-  tokens.push_back(TokenTree::group(Delimiter::None, inner.tokens, Span::call_site()));
-  append_punct(tokens, "*", Span::call_site());
-  tokens.push_back(TokenTree::ident("c", Span::call_site()));
-  Result<Node> e = grammar_test::parse_whole(parse_expr, tokens);
-  ASSERT_TRUE(e.ok()) << e.error().message;
-  EXPECT_EQ(grammar_test::sketch(*e), "(ExprBinary (ExprGroup « (ExprBinary a + b) ») * c)");
-  EXPECT_TRUE(same_tokens(print(*e), tokens));
+  TokenBuffer tokens;
+  TokenId group = tokens.open_group(Delimiter::None, Span::call_site());
+  tokens.add_copies(inner.tokens, inner.range);
+  tokens.close_group(group);
+  tokens.add_punct('*', Spacing::Alone, Span::call_site());
+  tokens.add_ident("c", Span::call_site());
+  TokenRange all{0, static_cast<uint32_t>(tokens.size())};
+  Tree tree(tokens);
+  ParseStream input(tree, all);
+  ASSERT_TRUE(parse_all(input, parse_expr)) << input.last_error().message;
+  ASSERT_EQ(input.result().size(), 1u);
+  Element e = input.result()[0];
+  EXPECT_EQ(grammar_test::sketch(tree, e), "(ExprBinary (ExprGroup « (ExprBinary a + b) ») * c)");
+  TokenRange printed = print(tree, e);
+  EXPECT_TRUE(same_tokens(tokens, printed, tokens, all));
 }
 
 TEST(ParseExpr, Errors) {
@@ -311,22 +327,7 @@ std::string repeat(std::string_view piece, size_t n) {
   return out;
 }
 
-// Token trees are destroyed recursively, which a sanitizer build cannot
-// afford 100,000 groups deep: take them apart one level at a time.
-void dismantle(TokenStream tokens) {
-  std::vector<TokenStream> pending;
-  pending.push_back(std::move(tokens));
-  while (!pending.empty()) {
-    TokenStream level = std::move(pending.back());
-    pending.pop_back();
-    for (TokenTree& t : level) {
-      if (!t.stream.empty()) pending.push_back(std::move(t.stream));
-    }
-  }
-}
-
-// Deep nesting is an error value, not a stack overflow; so are chains long
-// enough to make a tree deeper than printing and visiting can take.
+// Deep nesting is an error value, not a stack overflow.
 TEST(ParseExpr, DepthLimit) {
   constexpr size_t kN = 100000;
   for (const std::string& source : {
@@ -335,33 +336,37 @@ TEST(ParseExpr, DepthLimit) {
            repeat("&", kN) + "x",
            repeat("|x| ", kN) + "x",
            repeat("a = ", kN) + "a",
-           "x" + repeat(".f()", kN),
-           "1" + repeat(" + 1", kN),
        }) {
     SCOPED_TRACE(source.substr(0, 16));
-    LexedSource lexed = lex(source);
-    ASSERT_FALSE(lexed.error.has_value());
-    Result<Node> e = grammar_test::parse_whole(parse_expr, lexed.tokens);
-    EXPECT_FALSE(e.ok());
-    if (!e.ok()) {
-      EXPECT_EQ(e.error().message, "nesting is too deep");
-    }
-    dismantle(std::move(lexed.tokens));
+    grammar_test::Parsed parsed(source);
+    ASSERT_FALSE(parsed.lexed.error.has_value());
+    EXPECT_FALSE(parsed.run(parse_expr));
+    EXPECT_EQ(parsed.error.message, "nesting is too deep");
   }
 }
 
+// Nesting within the limit parses; left-leaning chains and `else if`
+// ladders are loops, which parse however long they are.
 TEST(ParseExpr, ModerateDepthAndLongChainsParse) {
+  constexpr size_t kN = 100000;
   for (const std::string& source : {
            repeat("(", 100) + "x" + repeat(")", 100),
            repeat("-", 100) + "x",
-           "x" + repeat(".f()", 1000),
-           "1" + repeat(" + 1", 2000),
+           "x" + repeat(".f()", kN),
+           "x" + repeat(".a?[0].await(1).0", kN),
+           "1" + repeat(" + 1", kN),
+           // Every `<<` climbs to a tighter level and back.
+           "1" + repeat(" * 2 + 3 << 4", kN),
+           "a" + repeat(" || b && c", kN),
+           "x" + repeat(" as u8", kN),
+           "0.." + repeat("1 + ", kN) + "1",
+           "if a {}" + repeat(" else if a {}", kN) + " else {}",
        }) {
-    SCOPED_TRACE(source.substr(0, 16));
-    LexedSource lexed = lex(source);
-    Result<Node> e = grammar_test::parse_whole(parse_expr, lexed.tokens);
-    ASSERT_TRUE(e.ok()) << e.error().message;
-    EXPECT_TRUE(same_tokens(print(*e), lexed.tokens));
+    SCOPED_TRACE(source.substr(0, 24));
+    grammar_test::Parsed parsed(source);
+    ASSERT_TRUE(parsed.run(parse_expr)) << parsed.error.message;
+    TokenRange printed = print(parsed.tree, parsed.root);
+    EXPECT_TRUE(same_tokens(parsed.lexed.tokens, printed, parsed.lexed.tokens, parsed.lexed.range));
   }
 }
 

@@ -5,11 +5,9 @@
 // included) to the item parser; `let` is a local; `path !` is a macro
 // invocation; anything else is an expression statement. Only a macro's
 // path is read on a fork, and it is short, so no statement is read twice.
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
-
+//
+// The statement's outer attributes are built first; the statement node (or,
+// for an expression statement, its expression) is then made around them.
 #include "syntax/parse_expr_internal.h"
 #include "syntax/parser.h"
 
@@ -24,144 +22,134 @@ size_t stmt_skip_attrs(const ParseStream& input) {
 }
 
 bool stmt_peek_closure_after(const ParseStream& input, size_t i) {
-  return input.peek_punct('|', i) || input.peek_ident("move", i) || input.peek_ident("async", i);
+  return input.peek_punct('|', i) || input.peek_keyword(Keyword::Move, i) || input.peek_keyword(Keyword::Async, i);
+}
+
+// A keyword that begins an item and nothing else.
+bool stmt_is_item_keyword(Keyword k) {
+  return k == Keyword::Fn || k == Keyword::Pub || k == Keyword::Struct || k == Keyword::Enum ||
+         k == Keyword::Trait || k == Keyword::Impl || k == Keyword::Mod || k == Keyword::Use || k == Keyword::Type ||
+         k == Keyword::Extern || k == Keyword::Macro;
 }
 
 // Whether an item begins `i` tokens ahead. `const`, `static`, `unsafe`,
 // `async` and the contextual `union`, `auto`, `default` also begin
 // expressions, so what follows them decides.
 bool stmt_peek_item(const ParseStream& input, size_t i) {
-  const TokenTree* t = input.peek(i);
-  if (t == nullptr || !t->is_ident() || t->raw) return false;
-  const std::string& s = t->text;
-  if (s == "fn" || s == "pub" || s == "struct" || s == "enum" || s == "trait" || s == "impl" || s == "mod" ||
-      s == "use" || s == "type" || s == "extern" || s == "macro") {
-    return true;
+  const Token* t = input.peek(i);
+  if (t == nullptr || !t->is_ident() || t->keyword == Keyword::None) return false;
+  Keyword k = t->keyword;
+  if (stmt_is_item_keyword(k)) return true;
+  if (k == Keyword::Const) return !input.peek_group(Delimiter::Brace, i + 1) && !stmt_peek_closure_after(input, i + 1);
+  if (k == Keyword::Static) return !stmt_peek_closure_after(input, i + 1);
+  if (k == Keyword::Unsafe) return !input.peek_group(Delimiter::Brace, i + 1);
+  if (k == Keyword::Async) return input.peek_keyword(Keyword::Fn, i + 1) || input.peek_keyword(Keyword::Unsafe, i + 1);
+  if (k == Keyword::Auto) return input.peek_keyword(Keyword::Trait, i + 1);
+  if (k == Keyword::Default) {
+    return input.peek_keyword(Keyword::Fn, i + 1) || input.peek_keyword(Keyword::Impl, i + 1) ||
+           input.peek_keyword(Keyword::Unsafe, i + 1);
   }
-  if (s == "const") return !input.peek_group(Delimiter::Brace, i + 1) && !stmt_peek_closure_after(input, i + 1);
-  if (s == "static") return !stmt_peek_closure_after(input, i + 1);
-  if (s == "unsafe") return !input.peek_group(Delimiter::Brace, i + 1);
-  if (s == "async") return input.peek_ident("fn", i + 1) || input.peek_ident("unsafe", i + 1);
-  if (s == "auto") return input.peek_ident("trait", i + 1);
-  if (s == "default") {
-    return input.peek_ident("fn", i + 1) || input.peek_ident("impl", i + 1) || input.peek_ident("unsafe", i + 1);
-  }
-  if (s == "union") {
-    const TokenTree* name = input.peek(i + 1);
-    return name != nullptr && name->is_ident() && (name->raw || !is_keyword(name->text));
+  if (k == Keyword::Union) {
+    const Token* name = input.peek(i + 1);
+    return name != nullptr && name->is_ident() && !is_reserved(name->keyword);
   }
   return false;
 }
 
-// The path of a macro invocation at statement start, consumed, or nothing
-// (the input unmoved) when no `path !` is ahead.
-std::optional<Node> stmt_macro_path(ParseStream& input) {
-  if (expr_internal::peek_macro_name(input)) return expr_internal::single_ident_path(input.take());
-  if (!input.peek_op("::") && !(input.peek_any_ident() && input.peek_op("::", 1))) return std::nullopt;
-  ParseStream ahead = input.fork();
-  Result<Node> path = parse_path(ahead, PathStyle::Mod);
-  if (!path.ok() || !expr_internal::peek_macro_bang(ahead, 0)) return std::nullopt;
-  input.advance_to(ahead);
-  return std::move(path).value();
-}
-
-void stmt_push_attrs(Node& into, std::vector<Node> attrs) {
-  for (Node& attr : attrs) into.push(std::move(attr));
+// The path of a macro invocation at statement start, built; or, when no
+// `path !` is ahead, nothing built and the input unmoved.
+bool stmt_macro_path(ParseStream& input) {
+  if (expr_internal::peek_macro_name(input)) {
+    expr_internal::take_single_ident_path(input);
+    return true;
+  }
+  if (!input.peek_op(Operator::PathSep) && !(input.peek_ident() && input.peek_op(Operator::PathSep, 1))) return false;
+  ParseStream::Checkpoint before = input.checkpoint();
+  if (parse_path(input, PathStyle::Mod) && expr_internal::peek_macro_bang(input, 0)) return true;
+  input.rewind(before);
+  return false;
 }
 
 // ItemMacro := Attribute* Path `!` IDENT Group `;`?   (`macro_rules! name {}`)
 // StmtMacro := Attribute* Macro `;`?   — when `;` or the end of the block
 // follows, or braces delimit it and no `.` or `?` continues it;
 // otherwise the invocation begins an expression statement.
-Result<Node> stmt_macro(ParseStream& input, std::vector<Node> attrs, Node path) {
-  bool item = input.peek_any_ident(1);
-  PINFUT_TRY(Node mac, parse_macro_after_path(input, std::move(path)));
-  bool braces = mac.children.back().token.is_group(Delimiter::Brace);
-  bool continued = (input.peek_punct('.') && !input.peek_op("..")) || input.peek_punct('?');
-  if (item || input.peek_punct(';') || input.is_empty() || (braces && !continued)) {
-    Node stmt(item ? NodeKind::ItemMacro : NodeKind::StmtMacro);
-    stmt_push_attrs(stmt, std::move(attrs));
-    stmt.push(std::move(mac));
-    eat_punct(input, ';', stmt);
-    return stmt;
+// The attributes are built since `stmt`, the path since `path`.
+bool stmt_macro(ParseStream& input, ParseStream::Marker stmt, ParseStream::Marker path) {
+  bool item = input.peek_ident(1);
+  if (!parse_macro_after_path(input, path)) return false;
+  bool braced = expr_internal::is_braced_macro(input.tree(), input.last_built().node()) &&
+                !expr_internal::peek_postfix_continuation(input);
+  if (item || input.peek_punct(';') || input.is_empty() || braced) {
+    eat_punct(input, ';');
+    input.finish(stmt, item ? NodeKind::ItemMacro : NodeKind::StmtMacro);
+    return true;
   }
-  Node e(NodeKind::ExprMacro);
-  e.push(std::move(mac));
-  PINFUT_TRY(Node full, expr_internal::parse_expr_rest(input, std::move(e), std::move(attrs)));
-  Node stmt(NodeKind::StmtExpr);
-  stmt.push(std::move(full));
-  if (!eat_punct(input, ';', stmt) && !input.is_empty()) return input.error("expected `;`");
-  return stmt;
+  input.finish(path, NodeKind::ExprMacro);
+  if (!expr_internal::parse_expr_rest(input, stmt, path)) return false;
+  if (!eat_punct(input, ';') && !input.is_empty()) return input.error("expected `;`");
+  input.finish(stmt, NodeKind::StmtExpr);
+  return true;
 }
 
 // StmtLocal := Attribute* `let` Pat (`:` Type)? (`=` Expr (`else` Block)?)? `;`
 // A typed pattern is wrapped as PatType.
-Result<Node> stmt_local(ParseStream& input, std::vector<Node> attrs) {
-  Node stmt(NodeKind::StmtLocal);
-  stmt.children.reserve(attrs.size() + 6);
-  stmt_push_attrs(stmt, std::move(attrs));
-  stmt.push(input.take());
-  PINFUT_TRY(Node bare, parse_pat(input));
-  PINFUT_TRY(Node pat, parse_optional_pat_type(input, std::move(bare)));
-  stmt.push(std::move(pat));
-  if (eat_punct(input, '=', stmt)) {
-    PINFUT_TRY(Node init, parse_expr(input));
-    stmt.push(std::move(init));
-    if (eat_keyword(input, "else", stmt)) {
-      PINFUT_TRY(Node otherwise, parse_block(input));
-      stmt.push(std::move(otherwise));
-    }
+bool stmt_local(ParseStream& input, ParseStream::Marker stmt) {
+  input.take();
+  ParseStream::Marker pat = input.start();
+  if (!parse_pat(input) || !parse_optional_pat_type(input, pat)) return false;
+  if (eat_punct(input, '=')) {
+    if (!parse_expr(input)) return false;
+    if (eat_keyword(input, Keyword::Else) && !parse_block(input)) return false;
   }
-  PINFUT_CHECK(expect_punct(input, ';', stmt));
-  return stmt;
+  if (!expect_punct(input, ';')) return false;
+  input.finish(stmt, NodeKind::StmtLocal);
+  return true;
 }
 
 // StmtExpr := Expr `;`?  — the `;` may be left out after a block-like
 // expression and at the end of the block.
-Result<Node> stmt_expr(ParseStream& input, std::vector<Node> attrs) {
-  PINFUT_TRY(expr_internal::StmtExpr e, expr_internal::parse_stmt_expr(input, std::move(attrs)));
-  Node stmt(NodeKind::StmtExpr);
-  stmt.children.reserve(2);
-  stmt.push(std::move(e.expr));
-  if (!eat_punct(input, ';', stmt) && !e.complete && !input.is_empty()) return input.error("expected `;`");
-  return stmt;
+bool stmt_expr(ParseStream& input, ParseStream::Marker stmt) {
+  bool complete = false;
+  if (!expr_internal::parse_stmt_expr(input, stmt, complete)) return false;
+  if (!eat_punct(input, ';') && !complete && !input.is_empty()) return input.error("expected `;`");
+  input.finish(stmt, NodeKind::StmtExpr);
+  return true;
 }
 
 // Stmt := Item | StmtLocal | StmtMacro | ItemMacro | StmtExpr
-Result<Node> stmt_parse(ParseStream& input) {
+bool stmt_parse(ParseStream& input) {
   if (stmt_peek_item(input, stmt_skip_attrs(input))) return parse_item(input);
-  Node scratch;
-  PINFUT_CHECK(parse_outer_attributes(input, scratch));
-  std::vector<Node> attrs = std::move(scratch.children);
-  if (input.peek_ident("let")) return stmt_local(input, std::move(attrs));
-  if (std::optional<Node> path = stmt_macro_path(input)) return stmt_macro(input, std::move(attrs), std::move(*path));
-  return stmt_expr(input, std::move(attrs));
+  ParseStream::Marker stmt = input.start();
+  if (!parse_outer_attributes(input)) return false;
+  if (input.peek_keyword(Keyword::Let)) return stmt_local(input, stmt);
+  ParseStream::Marker path = input.start();
+  if (stmt_macro_path(input)) return stmt_macro(input, stmt, path);
+  return stmt_expr(input, stmt);
 }
 
 }  // namespace
 
 // Block := `{` Attribute*(inner) (Stmt | `;`)* `}`
-Result<Node> parse_block(ParseStream& input) {
+bool parse_block(ParseStream& input) {
   PINFUT_NEST(input);
   if (!input.peek_group(Delimiter::Brace)) return input.error("expected `{`");
-  const TokenTree& group = input.advance();
-  Node block = Node::group(NodeKind::Block, Delimiter::Brace, group.span);
-  ParseStream content = input.enter_group(group);
-  PINFUT_CHECK(parse_block_content(content, block));
-  return block;
+  ParseStream::Group block = input.enter_group();
+  if (!parse_block_content(input)) return false;
+  input.finish_group(block, NodeKind::Block);
+  return true;
 }
 
-Result<Ok> parse_block_content(ParseStream& content, Node& block) {
-  PINFUT_CHECK(parse_inner_attributes(content, block));
+bool parse_block_content(ParseStream& content) {
+  if (!parse_inner_attributes(content)) return false;
   while (!content.is_empty()) {
     if (content.peek_punct(';')) {
-      block.push(content.take());
+      content.take();
       continue;
     }
-    PINFUT_TRY(Node stmt, stmt_parse(content));
-    block.push(std::move(stmt));
+    if (!stmt_parse(content)) return false;
   }
-  return Ok{};
+  return true;
 }
 
 }  // namespace pinfut

@@ -114,6 +114,9 @@ TEST(ParseStmt, Macros) {
       {"{ ::a::b!(x) }", "(Block { (StmtMacro (Macro (Path : : (PathSegment a) : : (PathSegment b)) ! (x))) })"},
       {"{ try!(x); }", "(Block { (StmtMacro (Macro (Path (PathSegment try)) ! (x)) ;) })"},
       {"{ #[a] m!(); }", "(Block { (StmtMacro (Attribute # [a]) (Macro (Path (PathSegment m)) ! ()) ;) })"},
+      {"{ #[a] ::m!(); }", "(Block { (StmtMacro (Attribute # [a]) (Macro (Path : : (PathSegment m)) ! ()) ;) })"},
+      {"{ #[a] m![] - 1; }",
+       "(Block { (StmtExpr (ExprBinary (ExprMacro (Attribute # [a]) (Macro (Path (PathSegment m)) ! [])) - 1) ;) })"},
   });
 }
 
@@ -121,6 +124,12 @@ TEST(ParseStmt, Attributes) {
   expect_blocks({
       {"{ #![allow(x)] x }", "(Block { (Attribute # ! [allow (x)]) (StmtExpr x) })"},
       {"{ #[cfg(a)] x; }", "(Block { (StmtExpr (ExprPath (Attribute # [cfg (a)]) (Path (PathSegment x))) ;) })"},
+      // On a statement that starts with a block-like expression, the
+      // attributes go to that expression, or to the chain it begins.
+      {"{ #[a] if x {} }", "(Block { (StmtExpr (ExprIf (Attribute # [a]) if x (Block { }))) })"},
+      {"{ #[a] {}.f(); }",
+       "(Block { (StmtExpr (ExprMethodCall (Attribute # [a]) (ExprBlock (Block { })) . f (CallArgs ( ))) ;) })"},
+      {"{ #[a] (x); }", "(Block { (StmtExpr (ExprVerbatim # [a] (x)) ;) })"},
   });
 }
 
@@ -145,12 +154,12 @@ TEST(ParseStmt, ManyStatements) {
   std::string source = "{";
   for (size_t i = 0; i < kN; ++i) source += i % 2 == 0 ? " let x = a.b(1);" : " if x { y } m!(z);";
   source += " }";
-  LexedSource lexed = lex(source);
-  ASSERT_FALSE(lexed.error.has_value());
-  Result<Node> block = grammar_test::parse_whole(parse_block, lexed.tokens);
-  ASSERT_TRUE(block.ok()) << block.error().message;
-  EXPECT_EQ(block->children.size(), kN / 2 * 3);
-  EXPECT_TRUE(same_tokens(print(*block), lexed.tokens));
+  grammar_test::Parsed parsed(source);
+  ASSERT_FALSE(parsed.lexed.error.has_value());
+  ASSERT_TRUE(parsed.run(parse_block)) << parsed.error.message;
+  EXPECT_EQ(parsed.tree.child_count(parsed.root.node()), kN / 2 * 3);
+  TokenRange printed = print(parsed.tree, parsed.root);
+  EXPECT_TRUE(same_tokens(parsed.lexed.tokens, printed, parsed.lexed.tokens, parsed.lexed.range));
 }
 
 }  // namespace

@@ -60,14 +60,29 @@ NodeId Tree::add(NodeKind kind, std::span<const Element> children) {
   return add_delimited(kind, TokenId{}, children);
 }
 
-NodeId Tree::add_delimited(NodeKind kind, TokenId group, std::span<const Element> children) {
+// Appends `list` to the arena, which `list` may lie in, and returns where
+// it starts. The arena grows geometrically however it is called.
+uint32_t Tree::append_elements(std::span<const Element> list) {
   auto first = static_cast<uint32_t>(elements_.size());
-  // `children` may lie in the arena itself (the parser's stack does not).
-  size_t offset = static_cast<size_t>(children.data() - elements_.data());
-  bool inside = !elements_.empty() && children.data() >= elements_.data() && offset < elements_.size();
-  elements_.reserve(elements_.size() + children.size());
-  const Element* source = inside ? elements_.data() + offset : children.data();
-  elements_.insert(elements_.end(), source, source + children.size());
+  size_t need = elements_.size() + list.size();
+  if (need <= elements_.capacity()) {
+    elements_.insert(elements_.end(), list.begin(), list.end());
+    return first;
+  }
+  // Growing moves the arena: a list inside it is read by position.
+  bool inside = !elements_.empty() && list.data() >= elements_.data() && list.data() < elements_.data() + elements_.size();
+  size_t offset = inside ? static_cast<size_t>(list.data() - elements_.data()) : 0;
+  std::vector<Element> grown;
+  grown.reserve(need > 2 * elements_.capacity() ? need : 2 * elements_.capacity());
+  grown.insert(grown.end(), elements_.begin(), elements_.end());
+  const Element* source = inside ? grown.data() + offset : list.data();
+  grown.insert(grown.end(), source, source + list.size());
+  elements_.swap(grown);
+  return first;
+}
+
+NodeId Tree::add_delimited(NodeKind kind, TokenId group, std::span<const Element> children) {
+  uint32_t first = append_elements(children);
   auto id = static_cast<uint32_t>(nodes_.size());
   nodes_.push_back({kind, group, first, static_cast<uint32_t>(children.size())});
   return {id};
@@ -98,16 +113,16 @@ void Tree::set_children(NodeId node, std::span<const Element> children) {
 
 void Tree::insert(NodeId node, size_t index, std::span<const Element> elements) {
   NodeData n = nodes_[node.index];
-  auto first = static_cast<uint32_t>(elements_.size());
-  size_t total = n.count + elements.size();
-  // Copied first: `elements` may lie in the arena, which the growth moves.
-  std::vector<Element> inserted(elements.begin(), elements.end());
-  elements_.reserve(elements_.size() + total);
-  for (size_t i = 0; i < index; ++i) elements_.push_back(elements_[n.first + i]);
-  elements_.insert(elements_.end(), inserted.begin(), inserted.end());
-  for (size_t i = index; i < n.count; ++i) elements_.push_back(elements_[n.first + i]);
+  // The new list is assembled apart: both the old list and `elements` may
+  // lie in the arena.
+  std::vector<Element> list;
+  list.reserve(n.count + elements.size());
+  list.insert(list.end(), elements_.begin() + n.first, elements_.begin() + n.first + index);
+  list.insert(list.end(), elements.begin(), elements.end());
+  list.insert(list.end(), elements_.begin() + n.first + index, elements_.begin() + n.first + n.count);
+  uint32_t first = append_elements(list);
   nodes_[node.index].first = first;
-  nodes_[node.index].count = static_cast<uint32_t>(total);
+  nodes_[node.index].count = static_cast<uint32_t>(list.size());
 }
 
 void Tree::erase(NodeId node, size_t index, size_t count) {

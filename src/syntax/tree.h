@@ -169,6 +169,8 @@ class Tree {
     uint32_t count;
   };
 
+  uint32_t append_elements(std::span<const Element> list);
+
   TokenBuffer* tokens_;
   std::vector<NodeData> nodes_;
   std::vector<Element> elements_;

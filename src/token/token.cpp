@@ -74,8 +74,10 @@ bool is_reserved(Keyword keyword) {
 std::string_view text_of(Operator op) { return kOperators[static_cast<size_t>(op)]; }
 
 void TokenBuffer::reserve(size_t tokens, size_t text_bytes) {
-  tokens_.reserve(tokens);
-  text_.reserve(text_bytes);
+  // Geometric whatever the callers ask for: reserving exactly, call after
+  // call, would copy the whole buffer each time.
+  if (tokens > tokens_.capacity()) tokens_.reserve(tokens > 2 * tokens_.capacity() ? tokens : 2 * tokens_.capacity());
+  if (text_bytes > text_.capacity()) text_.reserve(text_bytes > 2 * text_.capacity() ? text_bytes : 2 * text_.capacity());
 }
 
 uint32_t TokenBuffer::add_text(std::string_view text) {
@@ -150,8 +152,7 @@ TokenId TokenBuffer::add_copy(const TokenBuffer& from, TokenId token) {
 TokenRange TokenBuffer::add_copies(const TokenBuffer& from, TokenRange range) {
   auto begin = static_cast<uint32_t>(tokens_.size());
   // `from` may be this buffer: no reference into it survives a push.
-  tokens_.reserve(tokens_.size() + range.size());
-  if (&from != this) text_.reserve(text_.size() + from.text_.size() / 4);
+  reserve(tokens_.size() + range.size(), 0);
   for (uint32_t i = range.begin; i < range.end; ++i) {
     Token t = from.tokens_[i];
     if (&from != this && t.text_size != 0) t.text_begin = add_text(from.text(t));

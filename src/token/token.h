@@ -119,6 +119,8 @@ class TokenBuffer {
   TokenBuffer(TokenBuffer&&) noexcept = default;
   TokenBuffer& operator=(TokenBuffer&&) noexcept = default;
 
+  // Room for this many tokens and bytes of text in all, growing
+  // geometrically.
   void reserve(size_t tokens, size_t text_bytes);
 
   // Appending. Every function returns the new token's id.
