@@ -321,6 +321,17 @@ bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_c
         ++pos;
         break;
       case TokenKind::Group:
+        // Sent back as it came, a fragment's group would still read as its
+        // bare tokens: the compiler keeps a fragment's meaning only for the
+        // groups inside an unchanged group, never for the group itself.
+        if (token.parenthesize_when_rebuilt && token.delimiter == Delimiter::None) {
+          out.tag(Tag::Open);
+          if (!out.span(token.span)) return fail("span index out of range", token.span);
+          out.u8(delimiter_code(Delimiter::Parenthesis));
+          ++pos;
+          levels.push_back({token.end, pos});
+          break;
+        }
         if (uint32_t index = unchanged.input_index(pos); index != kNoOrigin) {
           out.tag(Tag::Same);
           out.u32(index);

@@ -26,25 +26,6 @@ class ReplaceImplTraitWithInfer : public Visitor<ReplaceImplTraitWithInfer> {
   }
 };
 
-// The compiler reads an invisible group that a macro hands back rebuilt as
-// if its tokens stood there bare, so `self.k * $e` with `$e` = `x + 1` would
-// compute `self.k * x + 1`. The rewritten body is always rebuilt: its
-// expression fragments keep their grouping as parentheses instead.
-class ParenthesizeExpressionFragments : public Visitor<ParenthesizeExpressionFragments> {
- public:
-  explicit ParenthesizeExpressionFragments(Tree& tree) : Visitor(tree) {}
-
-  Walk visit_expr_group(NodeId group) {
-    TokenId old = tree().group(group);
-    TokenId paren = tree().tokens().open_group(Delimiter::Parenthesis, tree().token(old).span);
-    tree().tokens().close_group(paren);
-    tree().set_group(group, paren);
-    return Walk::Children;
-  }
-  // Items in the body are printed as written.
-  Walk visit_item(NodeId) { return Walk::Skip; }
-};
-
 class AssociatedTypeImplTraits : public Visitor<AssociatedTypeImplTraits> {
  public:
   AssociatedTypeImplTraits(const Tree& tree, const AssocTypeSet& set)
@@ -186,7 +167,6 @@ void transform_block(Tree& tree, Context context, NodeId signature, NodeId block
 
   // 2. Uses of `self` now name the moved receiver.
   if (has_receiver) ReplaceSelf(tree).walk(block);
-  ParenthesizeExpressionFragments(tree).walk(block);
 
   // The statements as written, in a block of their own: the method's block
   // itself now gets the wrapper.

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "syntax/parser.h"
+#include "syntax/visit.h"
+
 namespace pinfut {
 namespace {
 
@@ -87,9 +90,15 @@ bool invisible_is_item(const TokenBuffer& b, const std::vector<TokenId>& s) {
   return false;
 }
 
+// A `let` statement (`$s:stmt`): no expression begins with `let` outside a
+// condition, and bare it is the same statement.
+bool invisible_is_let(const TokenBuffer& b, const std::vector<TokenId>& s) {
+  return !s.empty() && b[s[0]].is(Keyword::Let);
+}
+
 bool invisible_splices_unchanged(const TokenBuffer& b, const std::vector<TokenId>& content) {
   return content.size() <= 1 || invisible_is_lifetime(b, content) || invisible_is_visibility(b, content) ||
-         invisible_is_plain_path(b, content) || invisible_is_item(b, content);
+         invisible_is_plain_path(b, content) || invisible_is_item(b, content) || invisible_is_let(b, content);
 }
 
 // Marks, for each token of `range`, whether it lies inside an attribute's
@@ -117,7 +126,86 @@ std::vector<bool> invisible_inside_attributes(const TokenBuffer& b, TokenRange r
   return inside;
 }
 
+class FragmentForms : public Visitor<FragmentForms> {
+ public:
+  explicit FragmentForms(Tree& tree) : Visitor(tree) {}
+
+  Walk visit_expr_group(NodeId group) {
+    bool statement = false;
+    for (NodeId s : statements_) statement = statement || s == group;
+    if (!statement) parenthesize(group);
+    return Walk::Children;
+  }
+  Walk visit_stmt_expr(NodeId stmt) {
+    note_statement(tree().child(stmt, 0));
+    return Walk::Children;
+  }
+  Walk visit_arm(NodeId arm) {
+    // The body follows the `=>`.
+    std::span<const Element> children = tree().children(arm);
+    for (size_t i = 0; i + 2 < children.size(); ++i) {
+      if (tree().is_punct(children[i], '=') && tree().is_punct(children[i + 1], '>')) note_statement(children[i + 2]);
+    }
+    return Walk::Children;
+  }
+
+  // One bound only: the last child is the type.
+  Walk visit_type_reference(NodeId node) { return parenthesize_last_type(node); }
+  Walk visit_type_ptr(NodeId node) { return parenthesize_last_type(node); }
+  Walk visit_expr_cast(NodeId node) { return parenthesize_last_type(node); }
+  Walk visit_type_bare_fn(NodeId node) { return parenthesize_return_type(node); }
+  Walk visit_path_segment(NodeId node) { return parenthesize_return_type(node); }
+
+  Walk visit_pat_reference(NodeId node) {
+    parenthesize_pattern(tree().child(node, tree().child_count(node) - 1));
+    return Walk::Children;
+  }
+  Walk visit_pat_ident(NodeId node) {
+    std::span<const Element> children = tree().children(node);
+    for (size_t i = 0; i + 1 < children.size(); ++i) {
+      if (tree().is_punct(children[i], '@')) parenthesize_pattern(children[i + 1]);
+    }
+    return Walk::Children;
+  }
+
+ private:
+  void parenthesize(NodeId node) { tree().tokens().set_parenthesize_when_rebuilt(tree().group(node)); }
+
+  void note_statement(Element e) {
+    if (!tree().is(e, NodeKind::ExprGroup) || tree().child_count(e.node()) == 0) return;
+    if (is_block_like_fragment(tree(), e.node())) statements_.push_back(e.node());
+  }
+
+  Walk parenthesize_last_type(NodeId node) {
+    size_t count = tree().child_count(node);
+    if (count > 0 && tree().is(tree().child(node, count - 1), NodeKind::TypeGroup)) {
+      parenthesize(tree().child(node, count - 1).node());
+    }
+    return Walk::Children;
+  }
+
+  Walk parenthesize_return_type(NodeId node) {
+    NodeId output = tree().find(node, NodeKind::ReturnType);
+    if (output.valid()) parenthesize_last_type(output);
+    return Walk::Children;
+  }
+
+  // A pattern fragment is a raw invisible group, alone in a PatVerbatim.
+  void parenthesize_pattern(Element pat) {
+    if (!tree().is(pat, NodeKind::PatVerbatim) || tree().child_count(pat.node()) != 1) return;
+    Element group = tree().child(pat.node(), 0);
+    if (group.is_token() && tree().token(group.token()).is_group(Delimiter::None)) {
+      tree().tokens().set_parenthesize_when_rebuilt(group.token());
+    }
+  }
+
+  // Expression fragments that stand as statements, noted by their parents.
+  std::vector<NodeId> statements_;
+};
+
 }  // namespace
+
+void mark_fragments_to_parenthesize(Tree& tree, Element root) { FragmentForms(tree).walk(root); }
 
 bool contains_invisible_group(const TokenBuffer& tokens, TokenRange range) {
   for (uint32_t i = range.begin; i < range.end; ++i) {

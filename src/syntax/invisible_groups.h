@@ -6,6 +6,7 @@
 #ifndef PINFUT_SYNTAX_INVISIBLE_GROUPS_H_
 #define PINFUT_SYNTAX_INVISIBLE_GROUPS_H_
 
+#include "syntax/tree.h"
 #include "token/token.h"
 
 namespace pinfut {
@@ -19,6 +20,21 @@ namespace pinfut {
 // B`) stay, so operator precedence is kept. Copies keep their spans and
 // origins. Without any invisible group, `range` itself is returned.
 TokenRange open_transparent_groups(TokenBuffer& tokens, TokenRange range);
+
+// A fragment keeps its meaning where its group comes back to the compiler as
+// it came (inside an input group sent back unchanged). Where its group is
+// rebuilt, the compiler reads the tokens inside as if they stood there
+// bare; this marks the fragments under `root` whose tokens alone would read
+// differently, to be sent in parentheses instead:
+// - an expression fragment, as one operand, everywhere but where it stands
+//   as a statement (or a match arm's body) and is block-like (`if`, `match`,
+//   a block, a loop), which stays a statement as its bare tokens;
+// - a type fragment where the grammar takes one bound only (after `&`, a raw
+//   pointer's `*const`/`*mut`, a function pointer's or `Fn(..)`'s `->`, and
+//   `as`), so that `dyn A + B` stays one type;
+// - a pattern fragment under `&` or after `x @`, so that `A | B` stays one
+//   pattern.
+void mark_fragments_to_parenthesize(Tree& tree, Element root);
 
 // Whether any invisible group occurs, at any depth.
 bool contains_invisible_group(const TokenBuffer& tokens, TokenRange range);

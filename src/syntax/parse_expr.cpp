@@ -885,13 +885,18 @@ void take_single_ident_path(ParseStream& input) {
 
 bool parse_stmt_expr(ParseStream& input, ParseStream::Marker attrs, bool& complete) {
   complete = false;
-  // A macro invocation in braces is complete in the same way (`A => m! {}`).
+  // A macro invocation in braces is complete in the same way (`A => m! {}`),
+  // and so is an expression fragment that is block-like, as the compiler
+  // reads `$e` there.
   bool macro = peek_macro_name(input);
-  if (!macro && !expr_starts_block_like(input)) return expr_assign(input, ExprStructLit::Allowed, attrs);
+  bool fragment = input.peek_group(Delimiter::None);
+  if (!macro && !fragment && !expr_starts_block_like(input)) return expr_assign(input, ExprStructLit::Allowed, attrs);
   ParseStream::Marker e = input.start();
   if (!expr_primary(input, ExprStructLit::Allowed)) return false;
   const Tree& tree = input.tree();
-  bool braced = !macro || is_braced_macro(tree, tree.child(input.last_built().node(), 0).node());
+  NodeId made = input.last_built().node();
+  bool braced = fragment ? is_block_like_fragment(tree, made)
+                         : !macro || is_braced_macro(tree, tree.child(made, 0).node());
   if (braced && !peek_postfix_continuation(input)) {
     expr_attach_attrs(input, attrs);
     complete = true;
@@ -907,6 +912,21 @@ bool parse_expr_rest(ParseStream& input, ParseStream::Marker attrs, ParseStream:
 }
 
 }  // namespace expr_internal
+
+bool is_block_like(const Tree& tree, NodeId expr) {
+  static constexpr NodeKind kBlockLike[] = {NodeKind::ExprIf,     NodeKind::ExprMatch, NodeKind::ExprBlock,
+                                            NodeKind::ExprLoop,   NodeKind::ExprWhile, NodeKind::ExprForLoop,
+                                            NodeKind::ExprUnsafe, NodeKind::ExprConst};
+  for (NodeKind k : kBlockLike) {
+    if (tree.is(expr, k)) return true;
+  }
+  return false;
+}
+
+bool is_block_like_fragment(const Tree& tree, NodeId expr) {
+  while (tree.is(expr, NodeKind::ExprGroup) && tree.child_count(expr) > 0) expr = tree.child(expr, 0).node();
+  return is_block_like(tree, expr);
+}
 
 // Expr := Assign
 bool parse_expr(ParseStream& input) { return expr_assign(input, ExprStructLit::Allowed, input.start()); }

@@ -27,9 +27,14 @@
 namespace pinfut {
 
 // How deeply parse functions may recurse (counting nested groups and nested
-// productions such as `&&&T` or `!!!x`). Deeper input is an error at the
-// offending token, never a stack overflow.
-inline constexpr uint32_t kMaxParseDepth = 256;
+// productions such as `&&&T` or `!!!x`; a chain such as `a.b().c()` or
+// `a + b + c` is read in a loop and counts once). Deeper input is an error
+// at the offending token, never a stack overflow: a level costs under half
+// a kilobyte of native stack (measured by the limits benchmark), so the
+// deepest input takes about a megabyte of the eight the compiler and the
+// IDE's macro server give a macro, and the compiler itself gives up on
+// nesting about half this deep.
+inline constexpr uint32_t kMaxParseDepth = 2048;
 
 class ParseStream {
  public:

@@ -16,11 +16,9 @@ TokenRange print_node(Tree& tree, NodeId root, bool with_group) {
     // The group opened for a delimited node, closed when it is done.
     TokenId group;
   };
-  auto open = [&](NodeId node) {
-    if (!tree.delimited(node)) return TokenId{};
-    const Token& g = tree.token(tree.group(node));
-    return out.open_group(g.delimiter, g.span, g.origin);
-  };
+  // The group token is copied whole (delimiter, span, origin and how a
+  // fragment's group is rebuilt), its content being what follows.
+  auto open = [&](NodeId node) { return tree.delimited(node) ? out.add_token_copy(tree.group(node)) : TokenId{}; };
   InlineStack<Frame, 32> stack;
   stack.push_back({root, 0, with_group ? open(root) : TokenId{}});
   while (!stack.empty()) {

@@ -92,6 +92,10 @@ struct Token {
   Keyword keyword = Keyword::None;
   // Punct: the character.
   char punct = 0;
+  // Group, invisible: the `macro_rules!` fragment it holds is sent in
+  // parentheses when its group is rebuilt, where its tokens alone would
+  // read differently (see syntax/invisible_groups.h).
+  bool parenthesize_when_rebuilt = false;
   Span span;
   uint32_t origin = kNoOrigin;
   // Ident (the name without `r#`) and Literal (its source text): a range of
@@ -162,6 +166,8 @@ class TokenBuffer {
   // another span is still that token.
   void set_text(TokenId id, std::string_view text);
   void set_span(TokenId id, Span span) { tokens_[id.index].span = span; }
+  // Meaningful for an invisible group; changes nothing the token is.
+  void set_parenthesize_when_rebuilt(TokenId id) { tokens_[id.index].parenthesize_when_rebuilt = true; }
 
  private:
   uint32_t add_text(std::string_view text);
