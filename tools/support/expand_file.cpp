@@ -73,6 +73,20 @@ uint32_t ef_token_rule_end(const TokenBuffer& tokens, TokenRange rest) {
   return rest.end;
 }
 
+// `mod name { ... }` after outer attributes, a visibility and `unsafe`: the
+// end of its body, else 0.
+uint32_t ef_module_end(const TokenBuffer& tokens, TokenRange rest) {
+  uint32_t i = rest.begin;
+  while (ef_is_outer_attribute(tokens, i, rest.end)) i = tokens.at(i + 1).end;
+  if (i < rest.end && tokens.at(i).is(Keyword::Pub)) {
+    ++i;
+    if (i < rest.end && tokens.at(i).is_group(Delimiter::Parenthesis)) i = tokens.at(i).end;
+  }
+  if (i < rest.end && tokens.at(i).is(Keyword::Unsafe)) ++i;
+  TokenId body = ef_inline_mod_body(tokens, i, rest.end);
+  return body.valid() ? tokens.at(body.index).end : 0;
+}
+
 // Calls the entry for every annotated item, in source order, and records
 // which tokens of the file each one replaces. The levels walked are the file
 // and the bodies of inline modules, on a stack: a module's body is done
@@ -162,6 +176,9 @@ TokenRange ef_copy_replacing(TokenBuffer& tokens, TokenRange file, const std::ve
 
 uint32_t item_end(TokenBuffer& tokens, TokenRange rest) {
   if (rest.empty()) return rest.end;
+  // The callers walk a module's body item by item; parsing it here as well
+  // would read nested modules once for every level around them.
+  if (uint32_t end = expand_file_detail::ef_module_end(tokens, rest)) return end;
   Tree tree(tokens);
   ParseStream input(tree, rest);
   if (parse_item(input) && input.position() > rest.begin) return input.position();

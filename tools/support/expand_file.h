@@ -45,8 +45,8 @@ ExpandedFile expand_file(TokenBuffer& tokens, TokenRange file, const MacroEntry&
 
 // One past the last token of the item that starts at `rest.begin` (its first
 // outer attribute or its first token); `rest` runs to the end of the list of
-// items it is in. The item is what the grammar's item parser reads there;
-// where it reads none (the tokens are no item it knows, or nest past its
+// items it is in. An inline module ends after its body; any other item is
+// what the grammar's item parser reads there; where it reads none (the tokens are no item it knows, or nest past its
 // depth), a token rule takes over: the item ends at its first `;` or after
 // its first brace group (and a `;` right after it), a `const` or `static`
 // item only at its `;`. Never less than `tokens.next(rest.begin)` when `rest`

@@ -127,9 +127,10 @@ TEST(ExpandFile, LeavesEverythingElseAlone) {
   }
 }
 
-// Each level of inline modules was once a level of recursion.
+// Each level of inline modules was once a level of recursion; none is read
+// more than once.
 TEST(ExpandFile, WalksModulesNestedAtAnyDepth) {
-  constexpr size_t kDepth = 10000;
+  constexpr size_t kDepth = 100000;
   std::string source;
   for (size_t i = 0; i < kDepth; ++i) source += "mod m {";
   source += "#[pinfut] trait T {}";
