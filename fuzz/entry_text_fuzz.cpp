@@ -8,21 +8,24 @@
 #include <string_view>
 #include <vector>
 
+#include "expand/entry.h"
 #include "fuzz_support.h"
 #include "lexer/lexer.h"
-#include "lib.h"
 #include "support/expand_file.h"
 
 namespace pinfut::fuzz {
 namespace {
 
-TokenStream checked_entry(const TokenStream& args, const TokenStream& item) {
-  Call call = number_like_the_bridge(args, item);
-  TokenStream output = pinfut::pinfut(call.args, call.item);
-  TokenStream again = pinfut::pinfut(call.args, call.item);
-  PINFUT_FUZZ_CHECK(identical(output, again), "two expansions of one input differ", &output, &again);
+// The entry on the inputs renumbered as the bridge numbers them, in a buffer
+// of their own; the output is copied back to `tokens`.
+TokenRange checked_entry(TokenBuffer& tokens, TokenRange args, TokenRange item) {
+  Call call = number_like_the_bridge(tokens, args, item);
+  TokenRange output = pinfut::pinfut(call.tokens, call.args, call.item);
+  TokenRange again = pinfut::pinfut(call.tokens, call.args, call.item);
+  PINFUT_FUZZ_CHECK(identical(call.tokens, output, call.tokens, again), "two expansions of one input differ",
+                    Shown{&call.tokens, output}, Shown{&call.tokens, again});
   check_output(call, output);
-  return output;
+  return tokens.add_copies(call.tokens, output);
 }
 
 }  // namespace
@@ -33,19 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > fuzz::kMaxInputBytes) return 0;
   LexedSource lexed = lex(std::string_view(reinterpret_cast<const char*>(data), size));
   if (lexed.error) return 0;
-  // The file walker recurses into inline modules, as the command-line tool
-  // does, which refuses such files too.
-  if (find_group_deeper_than(lexed.tokens, tools::kMaxNesting) == nullptr) {
-    tools::expand_file(lexed.tokens, fuzz::checked_entry);
-  }
-  TokenStream send;
-  send.push_back(TokenTree::punct_char('?', Spacing::Alone, Span()));
-  send.push_back(TokenTree::ident("Send", Span()));
-  std::vector<TokenStream> items = fuzz::split_items(lexed.tokens);
-  if (items.size() > 1) items.push_back(lexed.tokens);
-  for (const TokenStream& item : items) {
-    fuzz::checked_entry({}, item);
-    fuzz::checked_entry(send, item);
+  TokenBuffer& tokens = lexed.tokens;
+  tools::expand_file(tokens, lexed.range, fuzz::checked_entry);
+  auto send_begin = static_cast<uint32_t>(tokens.size());
+  tokens.add_punct('?', Spacing::Alone, Span());
+  tokens.add_ident("Send", Span());
+  const TokenRange send = {send_begin, static_cast<uint32_t>(tokens.size())};
+  std::vector<TokenRange> items = fuzz::split_items(tokens, lexed.range);
+  if (items.size() > 1) items.push_back(lexed.range);
+  for (TokenRange item : items) {
+    fuzz::checked_entry(tokens, {}, item);
+    fuzz::checked_entry(tokens, send, item);
   }
   return 0;
 }

@@ -15,14 +15,13 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "bridge/abi.h"
 #include "bridge/codec.h"
+#include "expand/entry.h"
 #include "fuzz_support.h"
 #include "lexer/lexer.h"
-#include "lib.h"
 
 namespace pinfut::fuzz {
 namespace {
@@ -77,54 +76,54 @@ bool raw_allowed(std::string_view name) {
   return true;
 }
 
-// The streams under construction: the argument stream until the program
-// switches to the item.
+// The streams under construction, in a scratch buffer: the argument stream
+// until the program switches to the item, then the item.
 class Builder {
  public:
   // Large streams only slow the search down; the limit tests cover size.
   static constexpr size_t kMaxTokens = 5000;
 
-  bool full() const { return count_ >= kMaxTokens; }
-  void push(TokenTree t) {
-    ++count_;
-    open_.back().stream.push_back(std::move(t));
-  }
-  void open(Delimiter d) {
-    ++count_;
-    open_.push_back(TokenTree::group(d, {}, Span()));
-  }
+  TokenBuffer& tokens() { return scratch_; }
+  bool full() const { return scratch_.size() >= kMaxTokens; }
+  void open(Delimiter d) { open_.push_back(scratch_.open_group(d, Span())); }
   void close() {
-    if (open_.size() == 1) return;
-    TokenTree group = std::move(open_.back());
+    if (open_.empty()) return;
+    scratch_.close_group(open_.back());
     open_.pop_back();
-    push(std::move(group));
   }
   // Closes what is open and starts on the item.
   void switch_to_item() {
     if (on_item_) return;
-    while (open_.size() > 1) close();
-    args_ = std::move(open_.front().stream);
-    open_.front().stream.clear();
+    while (!open_.empty()) close();
+    item_begin_ = static_cast<uint32_t>(scratch_.size());
     on_item_ = true;
   }
   // `head`, when given, is lexed and the item's tokens become its body.
   Call finish(std::string_view head) {
-    while (open_.size() > 1) close();
-    TokenStream item = std::move(open_.front().stream);
-    if (!on_item_) std::swap(args_, item);
-    if (!head.empty()) {
-      TokenStream wrapped = lex(head).tokens;
-      wrapped.push_back(TokenTree::group(Delimiter::Brace, std::move(item), Span()));
-      item = std::move(wrapped);
-    }
-    return number_like_the_bridge(std::move(args_), std::move(item));
+    while (!open_.empty()) close();
+    const auto end = static_cast<uint32_t>(scratch_.size());
+    // Tokens never switched to the item are the item.
+    TokenRange args = on_item_ ? TokenRange{0, item_begin_} : TokenRange{};
+    TokenRange item = on_item_ ? TokenRange{item_begin_, end} : TokenRange{0, end};
+    if (head.empty()) return number_like_the_bridge(scratch_, args, item);
+    Call call;
+    call.args = add_numbered(call.tokens, scratch_, args);
+    LexedSource lexed = lex(head);
+    auto item_begin = static_cast<uint32_t>(call.tokens.size());
+    add_numbered(call.tokens, lexed.tokens, lexed.range);
+    auto index = static_cast<uint32_t>(call.tokens.size());
+    TokenId body = call.tokens.open_group(Delimiter::Brace, Span::input(index), index);
+    add_numbered(call.tokens, scratch_, item);
+    call.tokens.close_group(body);
+    call.item = {item_begin, static_cast<uint32_t>(call.tokens.size())};
+    return call;
   }
 
  private:
-  std::vector<TokenTree> open_ = std::vector<TokenTree>(1);
-  TokenStream args_;
+  TokenBuffer scratch_;
+  std::vector<TokenId> open_;
+  uint32_t item_begin_ = 0;
   bool on_item_ = false;
-  size_t count_ = 0;
 };
 
 Call build(Program& program) {
@@ -144,17 +143,17 @@ Call build(Program& program) {
       case 2:
       case 3: {
         std::string_view name = pick(kIdents, arg);
-        b.push(TokenTree::ident(name, Span(), (op & 0x80) != 0 && raw_allowed(name)));
+        b.tokens().add_ident(name, Span(), (op & 0x80) != 0 && raw_allowed(name));
         break;
       }
       case 4:
       case 5:
       case 6:
-        b.push(TokenTree::punct_char(kPuncts[arg % kPuncts.size()], (op & 0x80) != 0 ? Spacing::Joint : Spacing::Alone,
-                                     Span()));
+        b.tokens().add_punct(kPuncts[arg % kPuncts.size()], (op & 0x80) != 0 ? Spacing::Joint : Spacing::Alone,
+                             Span());
         break;
       case 7:
-        b.push(TokenTree::literal(pick(kLiterals, arg), Span()));
+        b.tokens().add_literal(pick(kLiterals, arg), Span());
         break;
       case 8:
       case 9:
@@ -165,8 +164,8 @@ Call build(Program& program) {
         b.close();
         break;
       case 12:
-        b.push(TokenTree::punct_char('\'', Spacing::Joint, Span()));
-        b.push(TokenTree::ident(pick(kIdents, arg), Span()));
+        b.tokens().add_punct('\'', Spacing::Joint, Span());
+        b.tokens().add_ident(pick(kIdents, arg), Span());
         break;
       case 13:
         b.switch_to_item();
@@ -183,7 +182,7 @@ Call build(Program& program) {
         break;
       case 15: {
         LexedSource lexed = lex(pick(kFragments, arg));
-        for (TokenTree& t : lexed.tokens) b.push(std::move(t));
+        b.tokens().add_copies(lexed.tokens, lexed.range);
         break;
       }
     }
@@ -191,25 +190,29 @@ Call build(Program& program) {
   return b.finish(head);
 }
 
-void encode_input(const TokenStream& stream, std::vector<uint8_t>& out) {
+// The input buffer format of bridge/abi.h, as the Rust layer writes it.
+void encode_input(const TokenBuffer& tokens, TokenRange range, std::vector<uint8_t>& out) {
   auto u32 = [&](size_t v) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
   };
-  std::vector<std::pair<const TokenStream*, size_t>> levels{{&stream, 0}};
-  while (!levels.empty()) {
-    auto& [tokens, next] = levels.back();
-    if (next == tokens->size()) {
-      levels.pop_back();
-      if (!levels.empty()) out.push_back(static_cast<uint8_t>(bridge::Tag::Close));
-      continue;
+  auto text = [&](std::string_view s) {
+    u32(s.size());
+    out.insert(out.end(), s.begin(), s.end());
+  };
+  // The ends of the groups open.
+  std::vector<uint32_t> open;
+  for (uint32_t i = range.begin;; ++i) {
+    while (!open.empty() && open.back() <= i) {
+      out.push_back(static_cast<uint8_t>(bridge::Tag::Close));
+      open.pop_back();
     }
-    const TokenTree& t = (*tokens)[next++];
+    if (i >= range.end) break;
+    const Token& t = tokens.at(i);
     switch (t.kind) {
       case TokenKind::Ident:
         out.push_back(static_cast<uint8_t>(bridge::Tag::Ident));
         out.push_back(t.raw ? 1 : 0);
-        u32(t.text.size());
-        out.insert(out.end(), t.text.begin(), t.text.end());
+        text(tokens.text(t));
         break;
       case TokenKind::Punct:
         out.push_back(static_cast<uint8_t>(bridge::Tag::Punct));
@@ -218,14 +221,12 @@ void encode_input(const TokenStream& stream, std::vector<uint8_t>& out) {
         break;
       case TokenKind::Literal:
         out.push_back(static_cast<uint8_t>(bridge::Tag::Literal));
-        u32(t.text.size());
-        out.insert(out.end(), t.text.begin(), t.text.end());
+        text(tokens.text(t));
         break;
       case TokenKind::Group:
         out.push_back(static_cast<uint8_t>(bridge::Tag::Open));
         out.push_back(static_cast<uint8_t>(t.delimiter));
-        // Invalidates the structured binding; the loop re-reads it.
-        levels.push_back({&t.stream, 0});
+        open.push_back(t.end);
         break;
     }
   }
@@ -269,22 +270,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Program program(bytes);
   Call call = build(program);
-
-  TokenStream output = pinfut::pinfut(call.args, call.item);
-  TokenStream again = pinfut::pinfut(call.args, call.item);
-  PINFUT_FUZZ_CHECK(identical(output, again), "two expansions of one input differ", &output, &again);
-  check_output(call, output);
-
   std::vector<uint8_t> args_buffer;
   std::vector<uint8_t> item_buffer;
-  encode_input(call.args, args_buffer);
-  encode_input(call.item, item_buffer);
+  encode_input(call.tokens, call.args, args_buffer);
+  encode_input(call.tokens, call.item, item_buffer);
+
+  TokenRange output = pinfut::pinfut(call.tokens, call.args, call.item);
+  TokenRange again = pinfut::pinfut(call.tokens, call.args, call.item);
+  const Shown shown{&call.tokens, output};
+  PINFUT_FUZZ_CHECK(identical(call.tokens, output, call.tokens, again), "two expansions of one input differ", shown,
+                    Shown{&call.tokens, again});
+  check_output(call, output);
+
   AbiResult through_abi = call_abi(args_buffer, item_buffer);
   PINFUT_FUZZ_CHECK(through_abi.status == 0,
                     "the ABI refused a well-formed call: " + std::string(through_abi.bytes.begin(), through_abi.bytes.end()));
-  auto span_count = static_cast<uint32_t>(count_token_trees(call.args) + count_token_trees(call.item));
-  Result<std::vector<uint8_t>> encoded = bridge::encode_output(output, span_count, &call.item);
-  PINFUT_FUZZ_CHECK(encoded.ok(), "the output cannot be encoded: " + encoded.error().message, &output);
-  PINFUT_FUZZ_CHECK(*encoded == through_abi.bytes, "the ABI and the entry disagree", &output);
+  std::vector<uint8_t> encoded;
+  Error error;
+  PINFUT_FUZZ_CHECK(bridge::encode_output(call.tokens, output, call.input_count(), encoded, error),
+                    "the output cannot be encoded: " + error.message, shown);
+  PINFUT_FUZZ_CHECK(encoded == through_abi.bytes, "the ABI and the entry disagree", shown);
   return 0;
 }

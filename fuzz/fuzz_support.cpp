@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <utility>
 
 #include "lexer/lexer.h"
 #include "support/expand_file.h"
@@ -11,142 +10,147 @@
 
 namespace pinfut::fuzz {
 
-void fail(std::string_view what, const TokenStream* a, const TokenStream* b) {
+void fail(std::string_view what, Shown a, Shown b) {
   std::fprintf(stderr, "property violated: %.*s\n", static_cast<int>(what.size()), what.data());
-  if (a != nullptr) std::fprintf(stderr, "  first:  %s\n", to_string(*a).c_str());
-  if (b != nullptr) std::fprintf(stderr, "  second: %s\n", to_string(*b).c_str());
+  if (a.tokens != nullptr) std::fprintf(stderr, "  first:  %s\n", to_string(*a.tokens, a.range).c_str());
+  if (b.tokens != nullptr) std::fprintf(stderr, "  second: %s\n", to_string(*b.tokens, b.range).c_str());
   std::abort();
 }
 
 namespace {
 
-// A group's content is compared by the caller.
-bool identical_shallow(const TokenTree& a, const TokenTree& b) {
-  if (a.kind != b.kind || a.span != b.span || a.origin != b.origin) return false;
-  if (a.is_group()) return a.delimiter == b.delimiter && a.stream.size() == b.stream.size();
-  return a.same_tokens(b);
-}
-
-// Calls `visit(token)` on every token of `stream` in pre-order, without
-// recursion.
-template <class Visit>
-void for_each_token(const TokenStream& stream, Visit visit) {
-  std::vector<std::pair<const TokenStream*, size_t>> levels{{&stream, 0}};
-  while (!levels.empty()) {
-    auto& [tokens, next] = levels.back();
-    if (next == tokens->size()) {
-      levels.pop_back();
-      continue;
-    }
-    const TokenTree& t = (*tokens)[next++];
-    visit(t);
-    if (t.is_group()) levels.push_back({&t.stream, 0});
-  }
-}
-
-template <class Visit>
-void for_each_token(TokenStream& stream, Visit visit) {
-  std::vector<std::pair<TokenStream*, size_t>> levels{{&stream, 0}};
-  while (!levels.empty()) {
-    auto& [tokens, next] = levels.back();
-    if (next == tokens->size()) {
-      levels.pop_back();
-      continue;
-    }
-    TokenTree& t = (*tokens)[next++];
-    visit(t);
-    if (t.is_group()) levels.push_back({&t.stream, 0});
-  }
-}
-
 // `text` lexes to exactly one token of this kind, raw flag and text.
-bool lexes_to_one(const std::string& text, TokenKind kind, bool raw, const std::string& expected) {
+bool lexes_to_one(const std::string& text, TokenKind kind, bool raw, std::string_view expected) {
   LexedSource lexed = lex(text);
-  if (lexed.error || lexed.tokens.size() != 1) return false;
-  const TokenTree& t = lexed.tokens[0];
-  return t.kind == kind && t.raw == raw && t.text == expected;
+  if (lexed.error || lexed.range.size() != 1) return false;
+  const Token& t = lexed.tokens.at(lexed.range.begin);
+  return t.kind == kind && t.raw == raw && lexed.tokens.text(t) == expected;
 }
 
 }  // namespace
 
-bool identical(const TokenStream& a, const TokenStream& b) {
-  return streams_match(a, b, [](const TokenStream& x, const TokenStream& y, size_t i) {
-    return identical_shallow(x[i], y[i]);
-  });
+bool identical(const TokenBuffer& a, TokenRange ra, const TokenBuffer& b, TokenRange rb) {
+  if (!same_tokens(a, ra, b, rb)) return false;
+  for (uint32_t k = 0; k < ra.size(); ++k) {
+    const Token& s = a.at(ra.begin + k);
+    const Token& t = b.at(rb.begin + k);
+    if (s.span != t.span || s.origin != t.origin) return false;
+  }
+  return true;
 }
 
-std::vector<TokenStream> split_items(const TokenStream& file) {
-  std::vector<TokenStream> items;
-  for (size_t i = 0; i < file.size();) {
-    size_t end = tools::item_end(file, i);
-    items.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(i), file.begin() + static_cast<std::ptrdiff_t>(end));
+std::vector<TokenRange> split_items(TokenBuffer& tokens, TokenRange file) {
+  std::vector<TokenRange> items;
+  for (uint32_t i = file.begin; i < file.end;) {
+    uint32_t end = tools::item_end(tokens, {i, file.end});
+    items.push_back({i, end});
     i = end;
   }
   return items;
 }
 
-bool is_compile_error(const TokenStream& output) {
-  return output.size() == 8 && output[5].is_ident("compile_error") && output[7].is_group(Delimiter::Brace);
+bool is_compile_error(const TokenBuffer& tokens, TokenRange output) {
+  // `:` `:` `core` `:` `:` `compile_error` `!` `{...}`, all leaves but the
+  // last.
+  return count_top_level(tokens, output) == 8 && tokens.is_word(TokenId{output.begin + 5}, "compile_error") &&
+         tokens.at(output.begin + 7).is_group(Delimiter::Brace);
 }
 
-bool contains_ident(const TokenStream& stream, std::string_view text) {
-  bool found = false;
-  for_each_token(stream, [&](const TokenTree& t) { found = found || (t.is_ident() && t.text == text); });
-  return found;
+bool contains_ident(const TokenBuffer& tokens, TokenRange range, std::string_view text) {
+  for (uint32_t i = range.begin; i < range.end; ++i) {
+    if (tokens.at(i).is_ident() && tokens.text(TokenId{i}) == text) return true;
+  }
+  return false;
 }
 
-Call number_like_the_bridge(TokenStream args, TokenStream item) {
-  Call call{std::move(args), std::move(item)};
-  uint32_t next = 0;
-  auto number = [&](TokenTree& t) {
-    t.span = Span::input(next);
-    t.origin = t.is_group() ? kNoOrigin : next;
-    ++next;
+TokenRange add_numbered(TokenBuffer& to, const TokenBuffer& from, TokenRange range) {
+  auto begin = static_cast<uint32_t>(to.size());
+  // The copies of the groups still open, innermost last, with the ends of
+  // the groups copied.
+  struct Open {
+    TokenId copy;
+    uint32_t end;
   };
-  for_each_token(call.args, number);
-  for_each_token(call.item, number);
+  std::vector<Open> open;
+  for (uint32_t i = range.begin;; ++i) {
+    while (!open.empty() && open.back().end <= i) {
+      to.close_group(open.back().copy);
+      open.pop_back();
+    }
+    if (i >= range.end) break;
+    const Token& t = from.at(i);
+    auto index = static_cast<uint32_t>(to.size());
+    Span span = Span::input(index);
+    switch (t.kind) {
+      case TokenKind::Ident:
+        to.add_ident(from.text(t), span, t.raw, index);
+        break;
+      case TokenKind::Punct:
+        to.add_punct(t.punct, t.spacing, span, index);
+        break;
+      case TokenKind::Literal:
+        to.add_literal(from.text(t), span, index);
+        break;
+      case TokenKind::Group:
+        open.push_back({to.open_group(t.delimiter, span, index), t.end});
+        break;
+    }
+  }
+  return {begin, static_cast<uint32_t>(to.size())};
+}
+
+Call number_like_the_bridge(const TokenBuffer& from, TokenRange args, TokenRange item) {
+  Call call;
+  call.tokens.reserve(args.size() + item.size(), 0);
+  call.args = add_numbered(call.tokens, from, args);
+  call.item = add_numbered(call.tokens, from, item);
   return call;
 }
 
-void check_output(const Call& call, const TokenStream& output) {
-  std::vector<const TokenTree*> inputs;
-  for_each_token(call.args, [&](const TokenTree& t) { inputs.push_back(&t); });
-  for_each_token(call.item, [&](const TokenTree& t) { inputs.push_back(&t); });
+void check_output(const Call& call, TokenRange output) {
+  const TokenBuffer& tokens = call.tokens;
+  const uint32_t inputs = call.input_count();
   auto span_ok = [&](Span s) {
     switch (s.location()) {
       case Span::Location::CallSite:
       case Span::Location::MixedSite:
         return true;
       case Span::Location::Input:
-        return s.first() < inputs.size();
+        return s.first() < inputs;
       case Span::Location::Join:
-        return s.first() < inputs.size() && s.last() < inputs.size();
+        return s.first() < inputs && s.last() < inputs;
     }
     return false;
   };
-  for_each_token(output, [&](const TokenTree& t) {
-    std::string shown = to_string(t);
+  for (uint32_t i = output.begin; i < output.end; ++i) {
+    const Token& t = tokens.at(i);
+    // A group shows as its delimiters alone: its content is checked token
+    // by token.
+    std::string shown = t.is_group() ? "group" : to_string(tokens, TokenId{i});
     PINFUT_FUZZ_CHECK(span_ok(t.span), "span names no input token: " + shown);
     if (t.origin != kNoOrigin) {
-      PINFUT_FUZZ_CHECK(!t.is_group(), "a group has an origin");
-      PINFUT_FUZZ_CHECK(t.origin < inputs.size(), "origin out of range: " + shown);
-      const TokenTree& original = *inputs[t.origin];
-      PINFUT_FUZZ_CHECK(original.same_tokens(t), "token with origin " + std::to_string(t.origin) +
-                                                       " differs from that input token: " + shown + " vs " +
-                                                       to_string(original));
-      return;
+      PINFUT_FUZZ_CHECK(t.origin < inputs, "origin out of range: " + shown);
+      const Token& original = tokens.at(t.origin);
+      bool same = t.is_group() ? original.is_group(t.delimiter)
+                               : !original.is_group() && same_tokens(tokens, {t.origin, t.origin + 1}, tokens, {i, i + 1});
+      PINFUT_FUZZ_CHECK(same, "token with origin " + std::to_string(t.origin) + " differs from that input token: " +
+                                  shown + " vs " + (original.is_group() ? "group" : to_string(tokens, TokenId{t.origin})));
+      continue;
     }
     switch (t.kind) {
-      case TokenKind::Ident:
-        PINFUT_FUZZ_CHECK(lexes_to_one((t.raw ? "r#" : "") + t.text, TokenKind::Ident, t.raw, t.text),
+      case TokenKind::Ident: {
+        std::string text(tokens.text(t));
+        PINFUT_FUZZ_CHECK(lexes_to_one((t.raw ? "r#" : "") + text, TokenKind::Ident, t.raw, text),
                           "made-up identifier the compiler refuses: " + shown);
         break;
+      }
       case TokenKind::Punct:
         PINFUT_FUZZ_CHECK(is_punct_char(t.punct), "made-up punctuation the compiler refuses");
         break;
       case TokenKind::Literal: {
         // The compiler's literal parser also takes a negative number.
-        std::string text = t.text.size() > 1 && t.text[0] == '-' ? t.text.substr(1) : t.text;
+        std::string text(tokens.text(t));
+        if (text.size() > 1 && text[0] == '-') text.erase(0, 1);
         PINFUT_FUZZ_CHECK(lexes_to_one(text, TokenKind::Literal, false, text),
                           "made-up literal the compiler refuses: " + shown);
         break;
@@ -154,7 +158,7 @@ void check_output(const Call& call, const TokenStream& output) {
       case TokenKind::Group:
         break;
     }
-  });
+  }
 }
 
 }  // namespace pinfut::fuzz

@@ -1,6 +1,7 @@
 // What the fuzz targets share: the input cap, a check that stops the run
-// with a message, splitting a lexed file into items, and exact comparison of
-// token streams.
+// with a message, splitting a lexed file into items, exact comparison of
+// token ranges, and the inputs of one call numbered as the bridge numbers
+// them.
 #ifndef PINFUT_FUZZ_FUZZ_SUPPORT_H_
 #define PINFUT_FUZZ_FUZZ_SUPPORT_H_
 
@@ -17,43 +18,57 @@ namespace pinfut::fuzz {
 // keep the executions per second high.
 inline constexpr size_t kMaxInputBytes = 64 * 1024;
 
+// Tokens to show in a failure message.
+struct Shown {
+  const TokenBuffer* tokens = nullptr;
+  TokenRange range;
+};
+
 // Prints `what` and aborts, so that libFuzzer (or the replay driver) records
 // the input as a crash.
-[[noreturn]] void fail(std::string_view what, const TokenStream* a = nullptr, const TokenStream* b = nullptr);
+[[noreturn]] void fail(std::string_view what, Shown a = {}, Shown b = {});
 
-#define PINFUT_FUZZ_CHECK(condition, ...)       \
-  do {                                         \
+#define PINFUT_FUZZ_CHECK(condition, ...)                \
+  do {                                                   \
     if (!(condition)) ::pinfut::fuzz::fail(__VA_ARGS__); \
   } while (false)
 
-// Same tokens, spans and origins, recursively.
-bool identical(const TokenStream& a, const TokenStream& b);
+// Same tokens, nesting, spans and origins.
+bool identical(const TokenBuffer& a, TokenRange ra, const TokenBuffer& b, TokenRange rb);
 
 // The top-level items of a lexed file, each with its outer attributes.
-std::vector<TokenStream> split_items(const TokenStream& file);
+std::vector<TokenRange> split_items(TokenBuffer& tokens, TokenRange file);
 
 // The output is `::core::compile_error! { "..." }` alone.
-bool is_compile_error(const TokenStream& output);
+bool is_compile_error(const TokenBuffer& tokens, TokenRange output);
 
 // Whether an identifier with this text occurs at any depth.
-bool contains_ident(const TokenStream& stream, std::string_view text);
+bool contains_ident(const TokenBuffer& tokens, TokenRange range, std::string_view text);
 
-// Inputs as the two streams of one call, numbered as the compiler hands them
-// over: the argument tokens first, then the item's, in pre-order.
+// Appends copies of `range` of `from` to `to`, numbered as the bridge
+// numbers input tokens: each token, groups included, at its own index `i`
+// in `to`, with span `Span::input(i)` and origin `i`.
+TokenRange add_numbered(TokenBuffer& to, const TokenBuffer& from, TokenRange range);
+
+// The inputs of one call as the compiler hands them over: the argument
+// tokens first, then the item's, in one buffer of their own, numbered by
+// `add_numbered`. Outputs are appended after them.
 struct Call {
-  TokenStream args;
-  TokenStream item;
+  TokenBuffer tokens;
+  TokenRange args;
+  TokenRange item;
+
+  uint32_t input_count() const { return item.end; }
 };
 
-// `item` with its tokens and groups numbered after `args`; every leaf gets
-// its own index as origin, as the bridge does.
-Call number_like_the_bridge(TokenStream args, TokenStream item);
+Call number_like_the_bridge(const TokenBuffer& from, TokenRange args, TokenRange item);
 
-// Checks what the bridge relies on in an output: spans and origins name
-// input tokens that exist, a token with an origin is exactly that input
-// token, and every identifier, punctuation character and literal that the
-// engine made up itself is one the compiler accepts.
-void check_output(const Call& call, const TokenStream& output);
+// Checks what the bridge relies on in an output (a range of `call.tokens`):
+// spans and origins name input tokens that exist, a leaf with an origin is
+// exactly that input token and a group one an input group of its
+// delimiter, and every identifier, punctuation character and literal that
+// the engine made up itself is one the compiler accepts.
+void check_output(const Call& call, TokenRange output);
 
 }  // namespace pinfut::fuzz
 

@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <string>
 
+#include "bench/inputs.h"
+#include "expand/entry.h"
 #include "lexer/lexer.h"
-#include "lib.h"
 
 namespace {
 
@@ -24,15 +25,21 @@ std::string long_body(size_t tokens) {
   return out + "} }";
 }
 
+// `::core::compile_error! { .. }`: eight tokens, the sixth the macro's name.
+bool refused(const pinfut::TokenBuffer& tokens, pinfut::TokenRange out) {
+  return pinfut::count_top_level(tokens, out) == 8 && tokens.is_word(pinfut::TokenId{out.begin + 5}, "compile_error");
+}
+
 void run(benchmark::State& state, const std::string& source) {
-  pinfut::LexedSource lexed = pinfut::lex(source);
-  if (lexed.error) {
+  pinfut::bench::LexedInput input(source);
+  if (input.lexed().error) {
     state.SkipWithError("the input does not lex");
     return;
   }
   for (auto _ : state) {
-    pinfut::TokenStream out = pinfut::pinfut({}, lexed.tokens);
-    if (out.size() == 8 && out[5].is_ident("compile_error")) {
+    input.renew_if_grown(state);
+    pinfut::TokenRange out = pinfut::pinfut(input.tokens(), {}, input.range());
+    if (refused(input.tokens(), out)) {
       state.SkipWithError("the input was refused");
       return;
     }
@@ -41,7 +48,7 @@ void run(benchmark::State& state, const std::string& source) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
   // Input tokens, as the compiler hands them over (the ranges count groups
   // too).
-  state.counters["tokens"] = benchmark::Counter(static_cast<double>(state.iterations() * lexed.ranges.size()),
+  state.counters["tokens"] = benchmark::Counter(static_cast<double>(state.iterations() * input.lexed().ranges.size()),
                                                 benchmark::Counter::kIsRate);
   state.SetComplexityN(state.range(0));
 }

@@ -9,131 +9,155 @@
 //   the output lexes back to the same tokens.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "expand/entry.h"
+#include "expand/item.h"
 #include "fuzz_support.h"
 #include "lexer/lexer.h"
-#include "lib.h"
-#include "parse.h"
 #include "support/rust_printer.h"
+#include "syntax/parse_stream.h"
+#include "syntax/print.h"
 
 namespace pinfut::fuzz {
 namespace {
 
-Result<Item> parse_item(const TokenStream& tokens) { return parse_all(tokens, Span::call_site(), Item::parse); }
-
-TokenStream print(const Item& item) {
-  TokenStream out;
-  item.to_tokens(out);
-  return out;
+// `range` parsed as the annotated item, printed back; nothing, and the
+// error's message in `error`, when it does not parse.
+std::optional<TokenRange> parse_and_print(Tree& tree, TokenRange range, std::string& error) {
+  ParseStream input(tree, range);
+  Item item;
+  if (!parse_all(input, [&](ParseStream& s) { return Item::parse(s, item); })) {
+    error = input.last_error().message;
+    return std::nullopt;
+  }
+  return print(tree, item.node);
 }
 
-// The item as the parser gives it back: the body (its last token, a brace
-// group) without its leading `#![...]` attributes.
-TokenStream without_inner_attributes(TokenStream item) {
-  if (item.empty() || !item.back().is_group(Delimiter::Brace)) return item;
-  TokenStream& body = item.back().stream;
-  size_t skip = 0;
-  while (skip + 2 < body.size() && body[skip].is_punct('#') && body[skip + 1].is_punct('!') &&
-         body[skip + 2].is_group(Delimiter::Bracket)) {
-    skip += 3;
+// A copy of `item` as the parser gives it back: the body (its last token, a
+// brace group) without its leading `#![...]` attributes.
+TokenRange without_inner_attributes(TokenBuffer& tokens, TokenRange item) {
+  uint32_t body = item.begin;
+  for (TokenId id : TokenLevel(tokens, item)) body = id.index;
+  if (item.empty() || !tokens.at(body).is_group(Delimiter::Brace)) return tokens.add_copies(tokens, item);
+  TokenRange content = tokens.content(TokenId{body});
+  uint32_t skip = content.begin;
+  while (skip + 2 < content.end && tokens.at(skip).is_punct('#') && tokens.at(skip + 1).is_punct('!') &&
+         tokens.at(skip + 2).is_group(Delimiter::Bracket)) {
+    skip = tokens.at(skip + 2).end;
   }
-  body.erase(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(skip));
-  return item;
+  TokenRange head = tokens.add_copies(tokens, {item.begin, body});
+  TokenId copy = tokens.add_token_copy(TokenId{body});
+  tokens.add_copies(tokens, {skip, content.end});
+  tokens.close_group(copy);
+  return {head.begin, static_cast<uint32_t>(tokens.size())};
 }
 
 // What re-lexing printed text gives: invisible groups have no text.
-TokenStream without_invisible_groups(const TokenStream& stream) {
-  TokenStream out;
-  struct Level {
-    const TokenStream* tokens;
-    size_t next;
-    TokenStream* into;
+TokenRange without_invisible_groups(TokenBuffer& to, const TokenBuffer& from, TokenRange range) {
+  struct Open {
+    TokenId copy;
+    uint32_t end;
   };
-  std::vector<Level> levels{{&stream, 0, &out}};
-  // Destination streams live in `out` and are only appended to at the end
-  // of the innermost open level, so the pointers stay valid.
-  while (!levels.empty()) {
-    Level& level = levels.back();
-    if (level.next == level.tokens->size()) {
-      levels.pop_back();
-      continue;
+  std::vector<Open> open;
+  auto begin = static_cast<uint32_t>(to.size());
+  for (uint32_t i = range.begin;; ++i) {
+    while (!open.empty() && open.back().end <= i) {
+      to.close_group(open.back().copy);
+      open.pop_back();
     }
-    const TokenTree& t = (*level.tokens)[level.next++];
-    TokenStream* into = level.into;
-    if (t.is_group(Delimiter::None)) {
-      levels.push_back({&t.stream, 0, into});
-    } else if (t.is_group()) {
-      into->push_back(TokenTree::group(t.delimiter, {}, t.span));
-      levels.push_back({&t.stream, 0, &into->back().stream});
+    if (i >= range.end) break;
+    const Token& t = from.at(i);
+    if (t.is_group(Delimiter::None)) continue;
+    if (t.is_group()) {
+      open.push_back({to.open_group(t.delimiter, t.span, t.origin), t.end});
     } else {
-      into->push_back(t);
+      to.add_copy(from, TokenId{i});
     }
   }
-  return out;
+  return {begin, static_cast<uint32_t>(to.size())};
 }
 
-// The spacing of a punctuation character matters only where another one
-// follows that it could join (no operator contains the `'` of a lifetime).
-bool spacing_matters(const TokenStream& stream, size_t i) {
-  return i + 1 < stream.size() && stream[i + 1].is_punct() && !stream[i + 1].is_punct('\'');
-}
-
-// Same tokens, where spacing is compared only where it matters: the engine
-// keeps the spacing of an input `<` before the lifetimes it inserts, which the
-// printed text cannot show.
-bool same_meaning(const TokenStream& a, const TokenStream& b) {
-  return streams_match(a, b, [](const TokenStream& x, const TokenStream& y, size_t i) {
-    const TokenTree& s = x[i];
-    const TokenTree& t = y[i];
+// Same tokens, where spacing is compared only where it matters: where
+// another punctuation character follows at the same level that it could
+// join (no operator contains the `'` of a lifetime). The engine keeps the
+// spacing of an input `<` before the lifetimes it inserts, which the printed
+// text cannot show.
+bool same_meaning(const TokenBuffer& a, TokenRange ra, const TokenBuffer& b, TokenRange rb) {
+  if (ra.size() != rb.size()) return false;
+  // The ends of the groups of `a` open around the position.
+  std::vector<uint32_t> ends = {ra.end};
+  for (uint32_t k = 0; k < ra.size(); ++k) {
+    const uint32_t i = ra.begin + k;
+    while (ends.back() <= i) ends.pop_back();
+    const Token& s = a.at(i);
+    const Token& t = b.at(rb.begin + k);
+    if (s.kind != t.kind || s.end - ra.begin != t.end - rb.begin) return false;
     switch (s.kind) {
-      case TokenKind::Punct:
-        return s.punct == t.punct && (!spacing_matters(x, i) || s.spacing == t.spacing);
+      case TokenKind::Punct: {
+        bool joinable = i + 1 < ends.back() && a.at(i + 1).is_punct() && !a.at(i + 1).is_punct('\'');
+        if (s.punct != t.punct || (joinable && s.spacing != t.spacing)) return false;
+        break;
+      }
       case TokenKind::Group:
-        return s.delimiter == t.delimiter;
+        if (s.delimiter != t.delimiter) return false;
+        ends.push_back(s.end);
+        break;
       case TokenKind::Ident:
       case TokenKind::Literal:
-        return s.same_tokens(t);
+        if (!same_tokens(a, {i, i + 1}, b, {rb.begin + k, rb.begin + k + 1})) return false;
+        break;
     }
-    return false;
-  });
+  }
+  return true;
 }
 
-void check_item(const TokenStream& file_item, const TokenStream& send) {
-  Call call = number_like_the_bridge({}, file_item);
-  Result<Item> parsed = parse_item(call.item);
-  if (!parsed.ok()) return;
-  TokenStream printed = print(*parsed);
-  TokenStream expected = without_inner_attributes(call.item);
-  PINFUT_FUZZ_CHECK(identical(printed, expected), "printing a parsed item loses or changes tokens", &printed,
-                    &expected);
-  Result<Item> reparsed = parse_item(printed);
-  PINFUT_FUZZ_CHECK(reparsed.ok(), "a printed item does not parse again: " + reparsed.error().message, &printed);
-  TokenStream reprinted = print(*reparsed);
-  PINFUT_FUZZ_CHECK(identical(reprinted, printed), "printing is not stable", &printed, &reprinted);
+void check_item(const TokenBuffer& file, TokenRange file_item) {
+  Call call = number_like_the_bridge(file, {}, file_item);
+  TokenBuffer& tokens = call.tokens;
+  Tree tree(tokens);
+  std::string error;
+  std::optional<TokenRange> printed = parse_and_print(tree, call.item, error);
+  if (!printed) return;
+  TokenRange expected = without_inner_attributes(tokens, call.item);
+  PINFUT_FUZZ_CHECK(identical(tokens, *printed, tokens, expected), "printing a parsed item loses or changes tokens",
+                    Shown{&tokens, *printed}, Shown{&tokens, expected});
+  std::optional<TokenRange> reprinted = parse_and_print(tree, *printed, error);
+  PINFUT_FUZZ_CHECK(reprinted.has_value(), "a printed item does not parse again: " + error, Shown{&tokens, *printed});
+  PINFUT_FUZZ_CHECK(identical(tokens, *reprinted, tokens, *printed), "printing is not stable",
+                    Shown{&tokens, *printed}, Shown{&tokens, *reprinted});
 
-  bool has_async = contains_ident(call.item, "async");
-  const TokenStream* const arg_lists[] = {&call.args, &send};
-  for (const TokenStream* args : arg_lists) {
-    TokenStream output = pinfut::pinfut(*args, call.item);
-    TokenStream again = pinfut::pinfut(*args, call.item);
-    PINFUT_FUZZ_CHECK(identical(output, again), "two expansions of one input differ", &output, &again);
-    PINFUT_FUZZ_CHECK(!is_compile_error(output), "an accepted item expands to an error", &output);
+  bool has_async = contains_ident(tokens, call.item, "async");
+  auto send_begin = static_cast<uint32_t>(tokens.size());
+  tokens.add_punct('?', Spacing::Alone, Span());
+  tokens.add_ident("Send", Span());
+  const TokenRange arg_lists[] = {call.args, {send_begin, static_cast<uint32_t>(tokens.size())}};
+  for (TokenRange args : arg_lists) {
+    TokenRange output = pinfut::pinfut(tokens, args, call.item);
+    TokenRange again = pinfut::pinfut(tokens, args, call.item);
+    const Shown shown{&tokens, output};
+    PINFUT_FUZZ_CHECK(identical(tokens, output, tokens, again), "two expansions of one input differ", shown,
+                      Shown{&tokens, again});
+    PINFUT_FUZZ_CHECK(!is_compile_error(tokens, output), "an accepted item expands to an error", shown);
     if (!has_async) {
-      PINFUT_FUZZ_CHECK(identical(output, expected), "an item without async changed", &output, &expected);
+      PINFUT_FUZZ_CHECK(identical(tokens, output, tokens, expected), "an item without async changed", shown,
+                        Shown{&tokens, expected});
     }
-    Result<Item> expanded = parse_item(output);
-    PINFUT_FUZZ_CHECK(expanded.ok(), "an expansion does not parse as an item: " + expanded.error().message,
-                      &output);
-    TokenStream twice = pinfut::pinfut(*args, output);
-    PINFUT_FUZZ_CHECK(identical(twice, output), "expanding an expansion changes it", &output, &twice);
-    LexedSource relexed = lex(tools::print_rust(output));
-    PINFUT_FUZZ_CHECK(!relexed.error, "the printed expansion does not lex", &output);
-    TokenStream visible = without_invisible_groups(output);
-    PINFUT_FUZZ_CHECK(same_meaning(relexed.tokens, visible), "the printed expansion lexes to other tokens",
-                      &visible, &relexed.tokens);
+    PINFUT_FUZZ_CHECK(parse_and_print(tree, output, error).has_value(),
+                      "an expansion does not parse as an item: " + error, shown);
+    TokenRange twice = pinfut::pinfut(tokens, args, output);
+    PINFUT_FUZZ_CHECK(identical(tokens, twice, tokens, output), "expanding an expansion changes it", shown,
+                      Shown{&tokens, twice});
+    LexedSource relexed = lex(tools::print_rust(tokens, output));
+    PINFUT_FUZZ_CHECK(!relexed.error, "the printed expansion does not lex", shown);
+    TokenBuffer visible_tokens;
+    TokenRange visible = without_invisible_groups(visible_tokens, tokens, output);
+    PINFUT_FUZZ_CHECK(same_meaning(relexed.tokens, relexed.range, visible_tokens, visible),
+                      "the printed expansion lexes to other tokens", Shown{&visible_tokens, visible},
+                      Shown{&relexed.tokens, relexed.range});
   }
 }
 
@@ -145,9 +169,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > fuzz::kMaxInputBytes) return 0;
   LexedSource lexed = lex(std::string_view(reinterpret_cast<const char*>(data), size));
   if (lexed.error) return 0;
-  TokenStream send;
-  send.push_back(TokenTree::punct_char('?', Spacing::Alone, Span()));
-  send.push_back(TokenTree::ident("Send", Span()));
-  for (const TokenStream& item : fuzz::split_items(lexed.tokens)) fuzz::check_item(item, send);
+  for (TokenRange item : fuzz::split_items(lexed.tokens, lexed.range)) fuzz::check_item(lexed.tokens, item);
   return 0;
 }

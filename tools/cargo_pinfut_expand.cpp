@@ -1,12 +1,13 @@
 // cargo-pinfut-expand: `cargo pinfut-expand`, the expansion of every
 // `#[pinfut]` item of a package.
 //
-//   cargo pinfut-expand [--package P] [--manifest-path PATH] [--spans] [FILE]
+//   cargo pinfut-expand [--package P] [--manifest-path PATH] [--edition E] [--spans] [FILE]
 //
 // Asks `cargo metadata` for the package's targets and follows their `mod`
 // declarations to the package's source files (FILE alone when given). Each
-// expansion is printed under a `// FILE:LINE` header, formatted by `rustfmt`
-// in the package's edition when it is on PATH; `--spans` lists the tokens
+// file is read in its target's edition (FILE in the package's), or in E when
+// given. Each expansion is printed under a `// FILE:LINE` header, formatted
+// by `rustfmt` in that edition when it is on PATH; `--spans` lists the tokens
 // with their spans instead, as `pinfut-expand --spans` does. Errors go to
 // stderr as `FILE:LINE:COL: error: message`.
 //
@@ -26,9 +27,10 @@
 #include <string_view>
 #include <vector>
 
+#include "expand/entry.h"
 #include "lexer/lexer.h"
-#include "lib.h"
 #include "support/cargo_metadata.h"
+#include "support/edition.h"
 #include "support/expand_file.h"
 #include "support/module_files.h"
 #include "support/rust_printer.h"
@@ -40,17 +42,22 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: cargo pinfut-expand [--package P] [--manifest-path PATH] [--spans] [FILE]\n"
+    "usage: cargo pinfut-expand [--package P] [--manifest-path PATH] [--edition E] [--spans] [FILE]\n"
     "  Prints the expansion of every #[pinfut] item in the package's source\n"
     "  files (the targets' root files and the modules they declare), or in FILE.\n"
     "  -p, --package P        the package to expand (default: the one in the\n"
     "                         current directory)\n"
     "  --manifest-path PATH   the Cargo.toml to ask cargo about\n"
+    "  --edition E            read and format every file as Rust edition E\n"
+    "                         (2015, 2018, 2021 or 2024) instead of the edition\n"
+    "                         cargo gives its target\n"
     "  --spans                list the expansions' tokens with their spans\n";
 
 struct Options {
   std::string package;
   std::string manifest_path;
+  // Empty: each target's own.
+  std::string edition;
   bool spans = false;
   std::string file;
 };
@@ -82,8 +89,17 @@ std::optional<Options> parse_options(std::vector<std::string_view> args) {
     } else if (!options_done && arg == "--spans") {
       options.spans = true;
     } else if (!options_done && (value("--package", options.package) || value("-p", options.package) ||
-                                 value("--manifest-path", options.manifest_path))) {
-      if (options.package == "\x01" || options.manifest_path == "\x01") return std::nullopt;
+                                 value("--manifest-path", options.manifest_path) ||
+                                 value("--edition", options.edition))) {
+      if (options.package == "\x01" || options.manifest_path == "\x01" || options.edition == "\x01") {
+        return std::nullopt;
+      }
+      if (!options.edition.empty() && !pinfut::tools::parse_edition(options.edition)) {
+        std::cerr << "cargo-pinfut-expand: unknown edition " << options.edition << " (one of "
+                  << pinfut::tools::kEditions << ")\n"
+                  << kUsage;
+        return std::nullopt;
+      }
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
       std::cerr << "cargo-pinfut-expand: unknown option " << arg << "\n" << kUsage;
       return std::nullopt;
@@ -118,8 +134,10 @@ class Expander {
   Expander(const Options& options, fs::path cwd) : options_(options), cwd_(std::move(cwd)) {}
 
   // Expands `root` and, unless `follow_modules` is false, every file its
-  // module declarations lead to, depth first in declaration order.
-  void expand_tree(const fs::path& root, const std::string& edition, bool follow_modules) {
+  // module declarations lead to, depth first in declaration order, all in
+  // `edition` (as cargo names it) unless the options name one.
+  void expand_tree(const fs::path& root, const std::string& target_edition, bool follow_modules) {
+    const std::string& edition = options_.edition.empty() ? target_edition : options_.edition;
     std::vector<pinfut::tools::SourceFile> pending = {{root, true}};
     while (!pending.empty()) {
       pinfut::tools::SourceFile file = std::move(pending.back());
@@ -147,39 +165,33 @@ class Expander {
       error(name + ": cannot read: " + std::strerror(errno));
       return {};
     }
-    pinfut::LexedSource lexed = pinfut::lex(*source, 0);
+    pinfut::LexedSource lexed = pinfut::lex(*source, 0, lexing_edition(edition));
     if (lexed.error) {
       error(name + ":" + std::to_string(lexed.error->position.line) + ":" +
             std::to_string(lexed.error->position.column) + ": error: " + lexed.error->message);
       return {};
     }
-    using pinfut::tools::kMaxNesting;
-    if (const pinfut::TokenTree* deep = pinfut::tools::group_nested_deeper_than(lexed.tokens, kMaxNesting)) {
-      const pinfut::SourcePosition& at = lexed.ranges[deep->span.first()].begin;
-      error(name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
-            ": error: delimiters nested more than " + std::to_string(kMaxNesting) + " deep");
-      return {};
-    }
-    pinfut::tools::ExpandedFile expanded = pinfut::tools::expand_file(lexed.tokens, &pinfut::pinfut);
+    pinfut::tools::ExpandedFile expanded = pinfut::tools::expand_file(lexed.tokens, lexed.range, &pinfut::pinfut);
     for (const pinfut::tools::Expansion& e : expanded.expansions) {
-      for (const pinfut::tools::Diagnostic& d : pinfut::tools::compile_errors(e, lexed.ranges)) {
+      for (const pinfut::tools::Diagnostic& d : pinfut::tools::compile_errors(lexed.tokens, e, lexed.ranges)) {
         error(name + ":" + std::to_string(d.position.line) + ":" + std::to_string(d.position.column) +
               ": error: " + d.message);
       }
     }
     expansions_ += expanded.expansions.size();
     if (options_.spans && !expanded.expansions.empty()) {
-      std::cout << "// " << name << "\n" << pinfut::tools::list_spans(expanded.expansions, lexed.ranges);
+      std::cout << "// " << name << "\n" << pinfut::tools::list_spans(lexed.tokens, expanded.expansions, lexed.ranges);
     } else if (!options_.spans) {
       for (const pinfut::tools::Expansion& e : expanded.expansions) {
         uint32_t line = lexed.ranges[e.attribute.first()].begin.line;
         std::string header = name + ":" + std::to_string(line);
-        std::cout << "// " << header << "\n" << format(pinfut::tools::print_rust(e.output), edition, header) << "\n";
+        std::cout << "// " << header << "\n"
+                  << format(pinfut::tools::print_rust(lexed.tokens, e.output), edition, header) << "\n";
       }
     }
     std::vector<pinfut::tools::SourceFile> children;
     for (const pinfut::tools::ModuleDeclaration& declaration :
-         pinfut::tools::module_declarations(lexed.tokens, lexed.ranges)) {
+         pinfut::tools::module_declarations(lexed.tokens, lexed.range, lexed.ranges)) {
       std::vector<pinfut::tools::SourceFile> candidates = pinfut::tools::module_candidates(file, declaration);
       std::error_code ignored;
       auto found = std::find_if(candidates.begin(), candidates.end(),
@@ -195,6 +207,17 @@ class Expander {
       }
     }
     return children;
+  }
+
+  // The edition to lex in: an edition newer than this tool is read as the
+  // newest it knows, which reserves the most, with a warning the first time.
+  pinfut::Edition lexing_edition(const std::string& edition) {
+    if (std::optional<pinfut::Edition> known = pinfut::tools::parse_edition(edition)) return *known;
+    if (unknown_editions_.insert(edition).second) {
+      std::cerr << "cargo-pinfut-expand: warning: edition " << edition << " is unknown here; read as "
+                << pinfut::tools::edition_name(pinfut::Edition::Rust2024) << "\n";
+    }
+    return pinfut::Edition::Rust2024;
   }
 
   // `text` through rustfmt, or as it is when rustfmt cannot be had.
@@ -222,6 +245,7 @@ class Expander {
   const Options& options_;
   fs::path cwd_;
   std::set<fs::path> seen_;
+  std::set<std::string> unknown_editions_;
   bool rustfmt_ = true;
   bool failed_ = false;
   size_t expansions_ = 0;

@@ -1,11 +1,12 @@
 // pinfut-expand: shows what `#[pinfut]` makes of a Rust source file.
 //
-//   pinfut-expand [--spans] [--fmt] [FILE]
+//   pinfut-expand [--edition E] [--spans] [--fmt] [FILE]
 //
-// Reads FILE (standard input when absent or `-`), expands every annotated
-// item as the compiler would and prints the whole file. `--spans` prints only
-// the expansions' tokens with their spans; `--fmt` passes the printed file
-// through `rustfmt`. Exit status: 0 on success (also when an expansion is a
+// Reads FILE (standard input when absent or `-`) as Rust of edition E (2021
+// unless given), expands every annotated item as the compiler would and
+// prints the whole file. `--spans` prints only the expansions' tokens with
+// their spans; `--fmt` passes the printed file through `rustfmt`, in the same
+// edition. Exit status: 0 on success (also when an expansion is a
 // `compile_error!`, which is reported on stderr), 1 on a lexical or I/O
 // error, 2 on a usage error.
 #include <fcntl.h>
@@ -25,8 +26,9 @@
 #include <string>
 #include <string_view>
 
+#include "expand/entry.h"
 #include "lexer/lexer.h"
-#include "lib.h"
+#include "support/edition.h"
 #include "support/expand_file.h"
 #include "support/rust_printer.h"
 #include "support/span_report.h"
@@ -36,17 +38,48 @@ extern char** environ;
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: pinfut-expand [--spans] [--fmt] [FILE]\n"
+    "usage: pinfut-expand [--edition E] [--spans] [--fmt] [FILE]\n"
     "  Expands every #[pinfut] item of a Rust source file (standard input when\n"
     "  FILE is absent or -) and prints the file.\n"
-    "  --spans  print only the expansions' tokens, one per line, with their spans\n"
-    "  --fmt    format the output with rustfmt when it is on PATH\n";
+    "  --edition E  the Rust edition the file is written in: 2015, 2018, 2021\n"
+    "               (the default) or 2024; --fmt formats in it too\n"
+    "  --spans      print only the expansions' tokens, one per line, with their spans\n"
+    "  --fmt        format the output with rustfmt when it is on PATH\n";
 
 struct Options {
+  pinfut::Edition edition = pinfut::Edition::Rust2021;
   bool spans = false;
   bool fmt = false;
   std::string file = "-";
 };
+
+// `--edition E` or `--edition=E` at `argv[i]`, which moves past the value:
+// true when it was that option, with `ok` false when its value is missing or
+// no edition.
+bool edition_option(int argc, char** argv, int& i, Options& options, bool& ok) {
+  std::string_view arg = argv[i];
+  std::string_view value;
+  if (arg.starts_with("--edition=")) {
+    value = arg.substr(10);
+  } else if (arg != "--edition") {
+    return false;
+  } else if (i + 1 < argc) {
+    value = argv[++i];
+  } else {
+    std::cerr << "pinfut-expand: --edition needs a value\n" << kUsage;
+    ok = false;
+    return true;
+  }
+  std::optional<pinfut::Edition> edition = pinfut::tools::parse_edition(value);
+  if (!edition) {
+    std::cerr << "pinfut-expand: unknown edition " << value << " (one of " << pinfut::tools::kEditions << ")\n"
+              << kUsage;
+    ok = false;
+    return true;
+  }
+  options.edition = *edition;
+  return true;
+}
 
 std::optional<Options> parse_options(int argc, char** argv) {
   Options options;
@@ -54,8 +87,11 @@ std::optional<Options> parse_options(int argc, char** argv) {
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
+    bool ok = true;
     if (!options_done && arg == "--") {
       options_done = true;
+    } else if (!options_done && edition_option(argc, argv, i, options, ok)) {
+      if (!ok) return std::nullopt;
     } else if (!options_done && arg == "--spans") {
       options.spans = true;
     } else if (!options_done && arg == "--fmt") {
@@ -86,10 +122,10 @@ std::optional<std::string> read_input(const std::string& file) {
   return std::move(content).str();
 }
 
-// Runs `rustfmt --edition 2021` with `text` on its standard input and returns
+// Runs `rustfmt --edition E` with `text` on its standard input and returns
 // what it printed, or nothing when it cannot be run or fails (rustfmt's own
 // messages reach our stderr).
-std::optional<std::string> run_rustfmt(const std::string& text, std::string& why) {
+std::optional<std::string> run_rustfmt(const std::string& text, pinfut::Edition edition, std::string& why) {
   char path[] = "/tmp/pinfut-expand-XXXXXX";
   int fd = mkstemp(path);
   if (fd < 0) {
@@ -110,8 +146,9 @@ std::optional<std::string> run_rustfmt(const std::string& text, std::string& why
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
-  char arg0[] = "rustfmt", arg1[] = "--edition", arg2[] = "2021";
-  char* spawn_argv[] = {arg0, arg1, arg2, nullptr};
+  char arg0[] = "rustfmt", arg1[] = "--edition";
+  std::string year(pinfut::tools::edition_name(edition));
+  char* spawn_argv[] = {arg0, arg1, year.data(), nullptr};
   pid_t pid = 0;
   int spawn_error = posix_spawnp(&pid, "rustfmt", &actions, nullptr, spawn_argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -160,34 +197,26 @@ int main(int argc, char** argv) {
     std::cerr << "pinfut-expand: cannot read " << display_name << ": " << std::strerror(errno) << "\n";
     return 1;
   }
-  pinfut::LexedSource lexed = pinfut::lex(*source, 0);
+  pinfut::LexedSource lexed = pinfut::lex(*source, 0, options->edition);
   if (lexed.error) {
     std::cerr << display_name << ":" << lexed.error->position.line << ":" << lexed.error->position.column << ": "
               << lexed.error->message << "\n";
     return 1;
   }
 
-  using pinfut::tools::kMaxNesting;
-  if (const pinfut::TokenTree* deep = pinfut::tools::group_nested_deeper_than(lexed.tokens, kMaxNesting)) {
-    const pinfut::SourcePosition& at = lexed.ranges[deep->span.first()].begin;
-    std::cerr << display_name << ":" << at.line << ":" << at.column << ": delimiters nested more than "
-              << kMaxNesting << " deep\n";
-    return 1;
-  }
-
-  pinfut::tools::ExpandedFile expanded = pinfut::tools::expand_file(lexed.tokens, &pinfut::pinfut);
+  pinfut::tools::ExpandedFile expanded = pinfut::tools::expand_file(lexed.tokens, lexed.range, &pinfut::pinfut);
   for (const pinfut::tools::Expansion& e : expanded.expansions) {
-    for (const pinfut::tools::Diagnostic& d : pinfut::tools::compile_errors(e, lexed.ranges)) {
+    for (const pinfut::tools::Diagnostic& d : pinfut::tools::compile_errors(lexed.tokens, e, lexed.ranges)) {
       std::cerr << display_name << ":" << d.position.line << ":" << d.position.column << ": error: " << d.message
                 << "\n";
     }
   }
 
-  std::string text = options->spans ? pinfut::tools::list_spans(expanded.expansions, lexed.ranges)
-                                    : pinfut::tools::print_rust(expanded.tokens);
+  std::string text = options->spans ? pinfut::tools::list_spans(lexed.tokens, expanded.expansions, lexed.ranges)
+                                    : pinfut::tools::print_rust(lexed.tokens, expanded.tokens);
   if (options->fmt && !options->spans) {
     std::string why;
-    if (std::optional<std::string> formatted = run_rustfmt(text, why)) {
+    if (std::optional<std::string> formatted = run_rustfmt(text, options->edition, why)) {
       text = std::move(*formatted);
     } else {
       std::cerr << "pinfut-expand: warning: " << why << "; the output is not formatted\n";

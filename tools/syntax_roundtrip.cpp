@@ -71,13 +71,13 @@ std::string position_of(const pinfut::LexedSource& lexed, pinfut::Span span) {
 }
 
 // The token itself, not its content when it is a group, nor its span.
-bool same_token(const pinfut::TokenTree& a, const pinfut::TokenTree& b) {
+bool same_token(const pinfut::TokenBuffer& tokens, const pinfut::Token& a, const pinfut::Token& b) {
   if (a.kind != b.kind) return false;
   switch (a.kind) {
     case pinfut::TokenKind::Ident:
-      return a.raw == b.raw && a.text == b.text;
+      return a.raw == b.raw && tokens.text(a) == tokens.text(b);
     case pinfut::TokenKind::Literal:
-      return a.text == b.text;
+      return tokens.text(a) == tokens.text(b);
     case pinfut::TokenKind::Punct:
       return a.punct == b.punct && a.spacing == b.spacing;
     case pinfut::TokenKind::Group:
@@ -86,34 +86,66 @@ bool same_token(const pinfut::TokenTree& a, const pinfut::TokenTree& b) {
   return false;
 }
 
-std::string describe(const pinfut::TokenTree* t) {
-  if (t == nullptr) return "nothing";
-  std::string text = pinfut::to_string(*t);
+std::string describe(const pinfut::TokenBuffer& tokens, uint32_t position, uint32_t end) {
+  if (position >= end) return "nothing";
+  std::string text = pinfut::to_string(tokens, pinfut::TokenId{position});
   if (text.size() > 40) text = text.substr(0, 37) + "...";
-  if (t->is_punct()) text += t->spacing == pinfut::Spacing::Joint ? " (joint)" : " (alone)";
+  const pinfut::Token& t = tokens.at(position);
+  if (t.is_punct()) text += t.spacing == pinfut::Spacing::Joint ? " (joint)" : " (alone)";
   return "`" + text + "`";
 }
 
-// The first place where `printed` differs from `input`, descending into
-// groups; empty when they are the same.
-std::string first_difference(const pinfut::LexedSource& lexed, const pinfut::TokenStream& input,
-                             const pinfut::TokenStream& printed, pinfut::Span end_span) {
-  size_t n = std::max(input.size(), printed.size());
-  for (size_t i = 0; i < n; ++i) {
-    const pinfut::TokenTree* want = i < input.size() ? &input[i] : nullptr;
-    const pinfut::TokenTree* got = i < printed.size() ? &printed[i] : nullptr;
-    bool same = want != nullptr && got != nullptr && same_token(*want, *got);
-    if (same && want->span == got->span) {
-      if (!want->is_group()) continue;
-      std::string inner = first_difference(lexed, want->stream, got->stream, want->span);
-      if (!inner.empty()) return inner;
+// The first place where `printed` differs from `input`, both ranges of the
+// lexed buffer, level by level: the tokens of a level in turn, the content
+// of a group that matches before what follows it. Empty when they are the
+// same.
+std::string first_difference(const pinfut::LexedSource& lexed, pinfut::TokenRange input,
+                             pinfut::TokenRange printed) {
+  const pinfut::TokenBuffer& tokens = lexed.tokens;
+  struct Level {
+    pinfut::TokenRange want;
+    pinfut::TokenRange got;
+    pinfut::Span end_span;
+  };
+  std::vector<Level> levels = {{input, printed, pinfut::Span::call_site()}};
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.want.empty() && level.got.empty()) {
+      levels.pop_back();
       continue;
     }
-    pinfut::Span at = want != nullptr ? want->span : end_span;
-    if (same) return position_of(lexed, at) + ": printed " + describe(got) + " with another span";
-    return position_of(lexed, at) + ": printed " + describe(got) + " where the input has " + describe(want);
+    const uint32_t want = level.want.begin;
+    const uint32_t got = level.got.begin;
+    const bool both = !level.want.empty() && !level.got.empty();
+    const bool same = both && same_token(tokens, tokens.at(want), tokens.at(got));
+    if (same && tokens.at(want).span == tokens.at(got).span) {
+      level.want.begin = tokens.at(want).end;
+      level.got.begin = tokens.at(got).end;
+      // Invalidates `level`.
+      if (tokens.at(want).is_group()) {
+        levels.push_back({tokens.content(pinfut::TokenId{want}), tokens.content(pinfut::TokenId{got}),
+                          tokens.at(want).span});
+      }
+      continue;
+    }
+    pinfut::Span at = !level.want.empty() ? tokens.at(want).span : level.end_span;
+    std::string shown = describe(tokens, got, level.got.end);
+    if (same) return position_of(lexed, at) + ": printed " + shown + " with another span";
+    return position_of(lexed, at) + ": printed " + shown + " where the input has " +
+           describe(tokens, want, level.want.end);
   }
   return {};
+}
+
+// Parses the whole of `lexed` as a file into `tree`: the File node, or an
+// invalid one with the error in `error`.
+pinfut::NodeId parse_whole_file(pinfut::Tree& tree, const pinfut::LexedSource& lexed, pinfut::Error& error) {
+  pinfut::ParseStream input(tree, lexed.range, pinfut::Span::call_site());
+  if (!pinfut::parse_all(input, pinfut::parse_file)) {
+    error = input.last_error();
+    return {};
+  }
+  return input.result().front().node();
 }
 
 struct RoundtripOutcome {
@@ -131,15 +163,17 @@ RoundtripOutcome roundtrip(std::string_view source) {
                   ": lex error: " + lexed.error->message;
     return out;
   }
-  out.tokens = pinfut::count_token_trees(lexed.tokens);
-  auto file = pinfut::parse_all(lexed.tokens, pinfut::Span::call_site(), pinfut::parse_file);
-  if (!file.ok()) {
+  out.tokens = lexed.range.size();
+  pinfut::Tree tree(lexed.tokens);
+  pinfut::Error error;
+  pinfut::NodeId file = parse_whole_file(tree, lexed, error);
+  if (!file.valid()) {
     out.ok = false;
-    out.message = position_of(lexed, file.error().start) + ": parse error: " + file.error().message;
+    out.message = position_of(lexed, error.start) + ": parse error: " + error.message;
     return out;
   }
-  pinfut::TokenStream printed = pinfut::print(file.value());
-  out.message = first_difference(lexed, lexed.tokens, printed, pinfut::Span::call_site());
+  pinfut::TokenRange printed = pinfut::print(tree, file);
+  out.message = first_difference(lexed, lexed.range, printed);
   out.ok = out.message.empty();
   return out;
 }
@@ -154,13 +188,15 @@ double time_pipeline(std::string_view source, int repeat, bool& failed) {
       failed = true;
       break;
     }
-    auto file = pinfut::parse_all(lexed.tokens, pinfut::Span::call_site(), pinfut::parse_file);
-    if (!file.ok()) {
+    pinfut::Tree tree(lexed.tokens);
+    pinfut::Error error;
+    pinfut::NodeId file = parse_whole_file(tree, lexed, error);
+    if (!file.valid()) {
       failed = true;
       break;
     }
-    pinfut::TokenStream printed = pinfut::print(file.value());
-    if (printed.size() != lexed.tokens.size()) failed = true;
+    pinfut::TokenRange printed = pinfut::print(tree, file);
+    if (printed.size() != lexed.range.size()) failed = true;
   }
   std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   return elapsed.count();

@@ -4,8 +4,11 @@
 #ifndef PINFUT_BENCH_INPUTS_H_
 #define PINFUT_BENCH_INPUTS_H_
 
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "lexer/lexer.h"
 #include "token/token.h"
@@ -73,6 +76,34 @@ inline std::string long_body_source(size_t lines) {
   out += "        total\n    }\n}\n";
   return out;
 }
+
+// A lexed input that the timed code appends its results to: the entry and
+// the printer append to the buffer they read. Once the buffer has grown to
+// several times the input, it is lexed again with the timer paused, so that
+// memory stays bounded however many iterations run.
+class LexedInput {
+ public:
+  explicit LexedInput(std::string source) : source_(std::move(source)), lexed_(lex(source_)) {}
+
+  const std::string& source() const { return source_; }
+  LexedSource& lexed() { return lexed_; }
+  TokenBuffer& tokens() { return lexed_.tokens; }
+  TokenRange range() const { return lexed_.range; }
+
+  // Call at the start of an iteration; true when the buffer was lexed again,
+  // which invalidates everything built over it.
+  bool renew_if_grown(benchmark::State& state) {
+    if (lexed_.tokens.size() <= 8 * size_t{lexed_.range.size()} + 1024) return false;
+    state.PauseTiming();
+    lexed_ = lex(source_);
+    state.ResumeTiming();
+    return true;
+  }
+
+ private:
+  std::string source_;
+  LexedSource lexed_;
+};
 
 }  // namespace pinfut::bench
 

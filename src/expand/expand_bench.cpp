@@ -3,12 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "bench/inputs.h"
 #include "bridge/abi.h"
+#include "expand/entry.h"
 #include "lexer/lexer.h"
-#include "lib.h"
 
 namespace pinfut {
 namespace {
@@ -20,34 +21,45 @@ void set_rates(benchmark::State& state, size_t bytes, size_t tokens) {
 
 // An expansion that failed comes back as `::core::compile_error! { .. }`; an
 // item starts with an identifier.
-bool expanded(const TokenStream& out) { return !out.empty() && out.front().is_ident(); }
+bool expanded(const TokenBuffer& tokens, TokenRange out) { return !out.empty() && tokens.at(out.begin).is_ident(); }
 
 void run_expand(benchmark::State& state, const std::string& source) {
-  LexedSource lexed = lex(source);
-  const TokenStream args;
+  bench::LexedInput input(source);
   for (auto _ : state) {
-    TokenStream out = pinfut(args, lexed.tokens);
-    if (!expanded(out)) {
+    input.renew_if_grown(state);
+    TokenRange out = pinfut(input.tokens(), {}, input.range());
+    if (!expanded(input.tokens(), out)) {
       state.SkipWithError("the expansion failed");
       return;
     }
     benchmark::DoNotOptimize(out);
   }
-  set_rates(state, source.size(), count_token_trees(lexed.tokens));
+  set_rates(state, source.size(), input.range().size());
 }
 
 // The input buffer format of bridge/abi.h.
-void encode_input(const TokenStream& stream, std::vector<uint8_t>& out) {
+void encode_input(const TokenBuffer& tokens, TokenRange range, std::vector<uint8_t>& out) {
   auto u32 = [&](size_t v) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
   };
-  for (const TokenTree& t : stream) {
+  auto text = [&](std::string_view s) {
+    u32(s.size());
+    out.insert(out.end(), s.begin(), s.end());
+  };
+  // The ends of the groups open.
+  std::vector<uint32_t> open;
+  for (uint32_t i = range.begin;; ++i) {
+    while (!open.empty() && open.back() <= i) {
+      out.push_back(0x05);
+      open.pop_back();
+    }
+    if (i >= range.end) break;
+    const Token& t = tokens.at(i);
     switch (t.kind) {
       case TokenKind::Ident:
         out.push_back(0x01);
         out.push_back(t.raw ? 1 : 0);
-        u32(t.text.size());
-        out.insert(out.end(), t.text.begin(), t.text.end());
+        text(tokens.text(t));
         break;
       case TokenKind::Punct:
         out.push_back(0x02);
@@ -56,14 +68,12 @@ void encode_input(const TokenStream& stream, std::vector<uint8_t>& out) {
         break;
       case TokenKind::Literal:
         out.push_back(0x03);
-        u32(t.text.size());
-        out.insert(out.end(), t.text.begin(), t.text.end());
+        text(tokens.text(t));
         break;
       case TokenKind::Group:
         out.push_back(0x04);
         out.push_back(static_cast<uint8_t>(t.delimiter));
-        encode_input(t.stream, out);
-        out.push_back(0x05);
+        open.push_back(t.end);
         break;
     }
   }
@@ -72,7 +82,7 @@ void encode_input(const TokenStream& stream, std::vector<uint8_t>& out) {
 void run_abi(benchmark::State& state, const std::string& source) {
   LexedSource lexed = lex(source);
   std::vector<uint8_t> item;
-  encode_input(lexed.tokens, item);
+  encode_input(lexed.tokens, lexed.range, item);
   for (auto _ : state) {
     PinfutBuffer out{};
     int status = pinfut_expand(nullptr, 0, item.data(), item.size(), &out);
@@ -83,7 +93,7 @@ void run_abi(benchmark::State& state, const std::string& source) {
       return;
     }
   }
-  set_rates(state, source.size(), count_token_trees(lexed.tokens));
+  set_rates(state, source.size(), lexed.range.size());
 }
 
 void BM_ExpandTrait(benchmark::State& state) { run_expand(state, bench::trait_source(static_cast<size_t>(state.range(0)))); }

@@ -180,12 +180,14 @@ struct OpenGroup {
 
 class Lexer {
  public:
-  Lexer(std::string_view source, uint32_t first_index)
+  Lexer(std::string_view source, uint32_t first_index, Edition edition)
       : source_(source.data()),
         end_(source.data() + source.size()),
         bom_(source.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0),
         p_(source_ + bom_),
         first_index_(first_index),
+        since_2021_(edition >= Edition::Rust2021),
+        since_2024_(edition >= Edition::Rust2024),
         tracker_(source_, bom_),
         side_("doc") {
     // Typical Rust has a token every four to eight bytes; reserving for the
@@ -211,6 +213,7 @@ class Lexer {
     fail(at, message, shown(ch));
   }
   [[gnu::cold, gnu::noinline]] void fail_mismatched(const OpenGroup& group);
+  [[gnu::cold, gnu::noinline]] void fail_guarded(const char* start);
 
   unsigned char byte_at(const char* q) const { return q < end_ ? static_cast<unsigned char>(*q) : 0; }
   char32_t char_at(const char* q, int& length) const {
@@ -295,6 +298,7 @@ class Lexer {
   void lex_quote();
   void push_lifetime(const char* start, const char* name, const char* end, bool raw);
   const char* single_quoted_end(const char* body) const;
+  const char* double_quoted_end(const char* body) const;
   void lex_char(const char* start, const char* body, QuoteKind kind);
   void lex_string(const char* start, const char* quote, QuoteKind kind);
   void lex_raw_string(const char* start, const char* hashes, QuoteKind kind);
@@ -311,6 +315,10 @@ class Lexer {
   const uint32_t bom_;
   const char* p_;
   const uint32_t first_index_;
+  // What the edition reserves: prefixes, C strings and raw lifetimes from
+  // 2021, guarded strings and `##` from 2024.
+  const bool since_2021_;
+  const bool since_2024_;
   PositionTracker tracker_;
   std::vector<FlatToken> flat_;
   std::string side_;
@@ -470,7 +478,7 @@ void Lexer::lex_word() {
   if (first == 'r') {
     if (second == '#' && ident_starts_at(p_ + 2)) return lex_raw_ident();
     if (second == '#' || second == '"') return lex_raw_string(start, p_ + 1, QuoteKind::Str);
-  } else if (first == 'b' || first == 'c') {
+  } else if (first == 'b' || (first == 'c' && since_2021_)) {
     QuoteKind kind = first == 'b' ? QuoteKind::ByteStr : QuoteKind::CStr;
     if (first == 'b' && second == '\'') return lex_char(start, p_ + 2, QuoteKind::Byte);
     if (second == '"') return lex_string(start, p_ + 1, kind);
@@ -498,8 +506,9 @@ void Lexer::lex_ident(const char* start, const char* after_first) {
   const char* end = skip_ident_chars(after_first);
   std::string_view name(start, static_cast<size_t>(end - start));
   unsigned char next = byte_at(end);
-  // Edition 2021 reserves `prefix#`, `prefix"..."` and `prefix'...'`.
-  if (next == '#' || next == '"' || next == '\'') {
+  // Edition 2021 reserves `prefix#`, `prefix"..."` and `prefix'...'`;
+  // before it, the identifier ends here and what follows is the next token.
+  if ((next == '#' || next == '"' || next == '\'') && since_2021_) {
     return fail(start, "prefix `", name, "` is unknown");
   }
   set_text(push(TokenKind::Ident, add_line_range(start, end)), start, end);
@@ -601,7 +610,8 @@ void Lexer::lex_quote() {
   bool digit = first >= '0' && first <= '9';
   if (second == '\'' || !(is_ident_start(first) || digit)) return lex_char(start, name, QuoteKind::Char);
 
-  if (first == 'r' && second == '#' && ident_starts_at(name + 2)) {
+  // Before 2021, `'r#a` is the lifetime `'r`, then `#` and `a`.
+  if (first == 'r' && second == '#' && ident_starts_at(name + 2) && since_2021_) {
     const char* end = skip_ident_chars(name + 2);
     std::string_view raw(name + 2, static_cast<size_t>(end - (name + 2)));
     if (!can_be_raw(raw)) return fail(start, "`'", raw, "` cannot be a raw lifetime");
@@ -617,7 +627,7 @@ void Lexer::lex_quote() {
     }
     return push_literal(start, end + 1);
   }
-  if (next == '#' && !digit) {
+  if (next == '#' && !digit && since_2021_) {
     return fail(start, "prefix `'", std::string_view(name, static_cast<size_t>(end - name)), "` is unknown");
   }
   if (digit) return fail(start, "lifetimes cannot start with a number");
@@ -689,11 +699,18 @@ const char* quoted_name(QuoteKind kind) {
   return "literal";
 }
 
+// The closing `"` of a string whose content starts at `body`, or the end of
+// the source.
+const char* Lexer::double_quoted_end(const char* body) const {
+  const char* q = body;
+  while (q < end_ && *q != '"') q += (*q == '\\' && (byte_at(q + 1) == '\\' || byte_at(q + 1) == '"')) ? 2 : 1;
+  return q;
+}
+
 // `"..."`, `b"..."`, `c"..."`; `quote` is the opening `"`.
 void Lexer::lex_string(const char* start, const char* quote, QuoteKind kind) {
   const char* body = quote + 1;
-  const char* q = body;
-  while (q < end_ && *q != '"') q += (*q == '\\' && (byte_at(q + 1) == '\\' || byte_at(q + 1) == '"')) ? 2 : 1;
+  const char* q = double_quoted_end(body);
   if (q >= end_) return fail(start, "unterminated ", quoted_name(kind));
   if (auto problem = escape::check_quoted(std::string_view(body, static_cast<size_t>(q - body)), kind)) {
     return fail(body + problem->offset, problem->message);
@@ -845,6 +862,7 @@ void Lexer::push_doc(const char* begin, const char* end, DocStyle style, std::st
 void Lexer::lex_punct() {
   const char* start = p_++;
   unsigned char next = byte_at(p_);
+  if (*start == '#' && (next == '"' || next == '#') && since_2024_) return fail_guarded(start);
   ByteClass c = class_of(next);
   bool joint = c == ByteClass::Punct ||
                (c == ByteClass::Slash && byte_at(p_ + 1) != '/' && byte_at(p_ + 1) != '*');
@@ -883,16 +901,26 @@ void Lexer::fail_mismatched(const OpenGroup& group) {
            std::to_string(at.column) + " is still open");
 }
 
+// Edition 2024 reserves `#"..."#`, with one or more `#` before the string,
+// and any run of two or more `#`. The messages are the compiler's.
+void Lexer::fail_guarded(const char* start) {
+  const char* quote = start;
+  while (quote < end_ && *quote == '#') ++quote;
+  if (byte_at(quote) != '"') return fail(start, "reserved multi-hash token is forbidden");
+  if (double_quoted_end(quote + 1) >= end_) return fail(quote, "unterminated double quote string");
+  fail(start, "invalid string literal");
+}
+
 }  // namespace
 }  // namespace lexer_cpp
 
-LexedPiece lex_into(TokenBuffer& tokens, std::string_view source, uint32_t first_index) {
-  return lexer_cpp::Lexer(source, first_index).run(tokens);
+LexedPiece lex_into(TokenBuffer& tokens, std::string_view source, uint32_t first_index, Edition edition) {
+  return lexer_cpp::Lexer(source, first_index, edition).run(tokens);
 }
 
-LexedSource lex(std::string_view source, uint32_t first_index) {
+LexedSource lex(std::string_view source, uint32_t first_index, Edition edition) {
   LexedSource out;
-  static_cast<LexedPiece&>(out) = lex_into(out.tokens, source, first_index);
+  static_cast<LexedPiece&>(out) = lex_into(out.tokens, source, first_index, edition);
   return out;
 }
 

@@ -1,9 +1,8 @@
 // Rust source text to tokens, as the compiler would hand them to a macro:
 // comments dropped, doc comments turned into `#[doc = "..."]` attributes,
 // multi-character operators split into joint punctuation, lifetimes split
-// into a joint `'` and an identifier. The grammar is that of the 2021
-// edition (`ident#`, `ident"..."` and `ident'...'` are reserved prefixes and
-// refused).
+// into a joint `'` and an identifier. The grammar is that of one edition,
+// 2021 unless asked otherwise (see `Edition`).
 #ifndef PINFUT_LEXER_LEXER_H_
 #define PINFUT_LEXER_LEXER_H_
 
@@ -16,6 +15,15 @@
 #include "token/token.h"
 
 namespace pinfut {
+
+// The editions differ in what a few characters next to each other lex to.
+// From 2021 on, `ident#`, `ident"..."` and `ident'...'` are reserved prefixes
+// and refused, as is `'ident#`; `c"..."` and `cr"..."` are C strings and
+// `'r#name` is a raw lifetime. Before 2021 each of them is the identifier
+// (or lifetime) followed by the next token: `kind#value` is `kind`, `#`,
+// `value`, and `c"x"` is `c` then `"x"`. From 2024 on, `#"..."#` (with any
+// number of `#`) and `##` are reserved too.
+enum class Edition : uint8_t { Rust2015, Rust2018, Rust2021, Rust2024 };
 
 // A position in the source: 1-based line, 1-based column counted in
 // characters (not bytes), and the byte offset.
@@ -80,10 +88,11 @@ struct LexedSource : LexedPiece {
 //
 // Nesting depth costs heap, not stack: any depth lexes. Runs in time linear
 // in the input.
-LexedSource lex(std::string_view source, uint32_t first_index = 0);
+LexedSource lex(std::string_view source, uint32_t first_index = 0, Edition edition = Edition::Rust2021);
 // The same, appending to `tokens`: several pieces then share one buffer and,
 // through `first_index`, one span numbering.
-LexedPiece lex_into(TokenBuffer& tokens, std::string_view source, uint32_t first_index = 0);
+LexedPiece lex_into(TokenBuffer& tokens, std::string_view source, uint32_t first_index = 0,
+                    Edition edition = Edition::Rust2021);
 
 }  // namespace pinfut
 

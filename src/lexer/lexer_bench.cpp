@@ -15,7 +15,7 @@ void run_lex(benchmark::State& state, const std::string& source) {
       state.SkipWithError(lexed.error->message.c_str());
       return;
     }
-    tokens = count_token_trees(lexed.tokens);
+    tokens = lexed.range.size();
     benchmark::DoNotOptimize(lexed);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));

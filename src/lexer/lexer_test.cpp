@@ -498,5 +498,49 @@ TEST(Lexer, EveryPrefixOfASourceLexesOrFailsInside) {
   }
 }
 
+// What the edition changes: the pieces that a later edition reserves lex, in
+// an earlier one, as the tokens they are made of. The tokens are shown as
+// `to_string` prints them, which keeps a literal, an identifier and a joint
+// `#` apart.
+TEST(Lexer, TheEditionDecidesWhatReservedSyntaxLexesTo) {
+  struct EditionCase {
+    Edition edition;
+    std::string_view input;
+    std::string_view tokens = "";  // when it lexes
+    std::string_view message = "";  // when it does not: the error, at `column`
+    uint32_t column = 0;
+  };
+  const EditionCase cases[] = {
+      // Prefixes, C strings and raw lifetimes: reserved from 2021 on.
+      {.edition = Edition::Rust2018, .input = "m!(kind#value)", .tokens = "m ! (kind # value)"},
+      {.edition = Edition::Rust2015, .input = "f\"x\" x'a' x'a", .tokens = "f \"x\" x 'a' x 'a"},
+      {.edition = Edition::Rust2018, .input = "c\"x\" cr\"y\" cr#\"z\"#", .tokens = "c \"x\" cr \"y\" cr # \"z\" #"},
+      {.edition = Edition::Rust2018, .input = "'r#a 'b#c", .tokens = "'r # a 'b # c"},
+      {.edition = Edition::Rust2018, .input = "r#x b\"x\" br\"y\" b'z'", .tokens = "r#x b\"x\" br\"y\" b'z'"},
+      {.edition = Edition::Rust2021, .input = "kind#value", .message = "prefix `kind` is unknown", .column = 1},
+      {.edition = Edition::Rust2024, .input = "x 'b#c", .message = "prefix `'b` is unknown", .column = 3},
+      {.edition = Edition::Rust2021, .input = "c\"x\" cr#\"z\"# 'r#a", .tokens = "c\"x\" cr#\"z\"# 'r#a"},
+      // Guarded strings and `##`: reserved from 2024 on.
+      {.edition = Edition::Rust2021, .input = "#\"x\"# ## #[a]", .tokens = "# \"x\" # ## # [a]"},
+      {.edition = Edition::Rust2024, .input = "#[a] #![b] r#\"x\"# br##\"y\"##", .tokens = "# [a] #! [b] r#\"x\"# br##\"y\"##"},
+      {.edition = Edition::Rust2024, .input = "m!(#\"x\"#)", .message = "invalid string literal", .column = 4},
+      {.edition = Edition::Rust2024, .input = "##\"x\"##", .message = "invalid string literal", .column = 1},
+      {.edition = Edition::Rust2024, .input = "a ### b", .message = "reserved multi-hash token is forbidden", .column = 3},
+      {.edition = Edition::Rust2024, .input = "#\"x", .message = "unterminated double quote string", .column = 2},
+  };
+  for (const EditionCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    LexedSource out = lex(c.input, 0, c.edition);
+    if (c.message.empty()) {
+      ASSERT_FALSE(out.error.has_value()) << out.error->message;
+      EXPECT_EQ(to_string(out.tokens, out.range), c.tokens);
+    } else {
+      ASSERT_TRUE(out.error.has_value()) << to_string(out.tokens, out.range);
+      EXPECT_EQ(out.error->message, c.message);
+      EXPECT_EQ(out.error->position.column, c.column);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pinfut

@@ -5,11 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "bench/inputs.h"
+#include "expand/item.h"
 #include "lexer/lexer.h"
-#include "parse.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 
@@ -21,36 +22,48 @@ void set_rates(benchmark::State& state, size_t bytes, size_t tokens) {
   state.counters["tokens"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The annotated item of `range`, parsed into `tree`; false with the error
+// reported to `state`.
+bool parse_item_into(benchmark::State& state, Tree& tree, TokenRange range, Item& item) {
+  ParseStream input(tree, range, Span::call_site());
+  if (parse_all(input, [&](ParseStream& s) { return Item::parse(s, item); })) return true;
+  state.SkipWithError(input.last_error().message.c_str());
+  return false;
+}
+
 void run_parse(benchmark::State& state, const std::string& source) {
   LexedSource lexed = lex(source);
   for (auto _ : state) {
-    Result<Item> item = parse_all(lexed.tokens, Span::call_site(), Item::parse);
-    if (!item.ok()) {
-      state.SkipWithError(item.error().message.c_str());
-      return;
-    }
+    // The tree is the parser's output: built anew, and freed, each time.
+    Tree tree(lexed.tokens);
+    Item item;
+    if (!parse_item_into(state, tree, lexed.range, item)) return;
     benchmark::DoNotOptimize(item);
   }
-  set_rates(state, source.size(), count_token_trees(lexed.tokens));
+  set_rates(state, source.size(), lexed.range.size());
 }
 
 void run_print(benchmark::State& state, const std::string& source) {
-  LexedSource lexed = lex(source);
-  Result<Item> item = parse_all(lexed.tokens, Span::call_site(), Item::parse);
-  if (!item.ok()) {
-    state.SkipWithError(item.error().message.c_str());
-    return;
-  }
+  bench::LexedInput input(source);
+  auto tree = std::make_unique<Tree>(input.tokens());
+  Item item;
+  if (!parse_item_into(state, *tree, input.range(), item)) return;
   for (auto _ : state) {
-    TokenStream out;
-    item->to_tokens(out);
-    if (out.size() != lexed.tokens.size()) {
+    if (input.renew_if_grown(state)) {
+      state.PauseTiming();
+      tree = std::make_unique<Tree>(input.tokens());
+      bool parsed = parse_item_into(state, *tree, input.range(), item);
+      state.ResumeTiming();
+      if (!parsed) return;
+    }
+    TokenRange out = print(*tree, item.node);
+    if (out.size() != input.range().size()) {
       state.SkipWithError("printed a different number of tokens");
       return;
     }
     benchmark::DoNotOptimize(out);
   }
-  set_rates(state, source.size(), count_token_trees(lexed.tokens));
+  set_rates(state, source.size(), input.range().size());
 }
 
 void BM_ParseTrait(benchmark::State& state) { run_parse(state, bench::trait_source(static_cast<size_t>(state.range(0)))); }
@@ -96,12 +109,13 @@ void BM_RoundTripLibrary(benchmark::State& state) {
       // Files the parser does not take (exceptions of the corpus test) are
       // left out of the figure rather than stopping the benchmark.
       if (lexed.error) continue;
-      auto file = parse_all(lexed.tokens, Span::call_site(), parse_file);
-      if (!file.ok()) continue;
-      TokenStream out = print(*file);
+      Tree tree(lexed.tokens);
+      ParseStream input(tree, lexed.range, Span::call_site());
+      if (!parse_all(input, parse_file)) continue;
+      TokenRange out = print(tree, input.result().front());
       benchmark::DoNotOptimize(out);
       bytes += source.size();
-      tokens += count_token_trees(lexed.tokens);
+      tokens += lexed.range.size();
     }
   }
   if (bytes == 0) {

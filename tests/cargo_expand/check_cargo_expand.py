@@ -5,8 +5,9 @@ Usage: check_cargo_expand.py PATH/TO/cargo-pinfut-expand
 
 Checks which files are found (module declarations, #[path], inline modules,
 other targets) and in what order, the FILE:LINE headers, FILE:LINE:COL
-diagnostics and exit statuses, --package, FILE, --spans, and that cargo runs
-the tool as `cargo pinfut-expand`. Exits 77 (skipped) without cargo.
+diagnostics and exit statuses, --package, FILE, --spans, the edition each
+file is read in (--edition), and that cargo runs the tool as
+`cargo pinfut-expand`. Exits 77 (skipped) without cargo.
 """
 
 import os
@@ -74,7 +75,20 @@ def main():
     status, _, err = run([tool], FIXTURE)
     check("workspace root: status", status == 1, err)
     check("workspace root: message",
-          "several packages here; choose one with --package (app, broken)" in err, err)
+          "several packages here; choose one with --package (app, broken, legacy)" in err, err)
+
+    # Each file is read in its package's edition unless --edition says
+    # otherwise; rustfmt formats in the same one.
+    status, out, err = run([tool, "--package", "legacy"], FIXTURE)
+    check("legacy: status", status == 0, err)
+    check("legacy: headers", headers(out) == ["// legacy/src/lib.rs:8"], out)
+    check("legacy: tokens of 2018", "tagged!(kind #value)" in out, out)
+    status, out, err = run([tool, "--package", "legacy", "--edition", "2021"], FIXTURE)
+    check("legacy as 2021: status", status == 1, err)
+    check("legacy as 2021: diagnostic",
+          err.splitlines() == ["legacy/src/lib.rs:11:17: error: prefix `kind` is unknown"], err)
+    status, _, err = run([tool, "--edition", "2027"], app)
+    check("unknown edition: status", status == 2, err)
 
     status, out, err = run([tool, "-p", "app", "app/src/a/b.rs"], FIXTURE)
     check("FILE: status", status == 0, err)

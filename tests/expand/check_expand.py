@@ -98,6 +98,16 @@ class Checker:
                       err=r"bad\.rs:2:10: [^\n]+\n", cwd=tmp)
         self.case("missing file", ["no-such-file.rs"], "", 1, out="",
                   err=r"pinfut-expand: cannot read no-such-file\.rs: [^\n]+\n")
+        # The edition decides what reserved syntax lexes to.
+        self.case("2021 by default", [], "m!(kind#value);", 1, out="",
+                  err=re.escape("<stdin>:1:4: prefix `kind` is unknown") + "\n")
+        self.case("an earlier edition", ["--edition", "2018"], "m!(kind#value);", 0,
+                  out="m!(kind #value);\n", err="")
+        self.case("a later edition", ["--edition=2024"], 'm!(#"x"#);', 1, out="",
+                  err=re.escape("<stdin>:1:4: invalid string literal") + "\n")
+        self.case("unknown edition", ["--edition", "2019"], "", 2, out="",
+                  err=r"(?s)pinfut-expand: unknown edition 2019 \(one of 2015, 2018, 2021, 2024\)\n.*")
+        self.case("edition without a value", ["--edition"], "", 2, out="")
         self.case("unknown option", ["--frobnicate"], "", 2, out="")
         self.case("two files", ["a.rs", "b.rs"], "", 2, out="")
         self.case("help", ["--help"], "", 0, err="")
@@ -117,6 +127,11 @@ class Checker:
                                 stdout=subprocess.PIPE, timeout=60).stdout.decode()
         if formatted != direct or formatted == plain:
             self.fail("--fmt", "the output is not rustfmt's formatting of the plain output")
+        # rustfmt reads the output in the file's edition: `async` is a name
+        # in 2015, which 2018 would refuse.
+        status, formatted, err = run(self.tool, ["--fmt", "--edition", "2015"], "fn f() { let async = 1; }")
+        if status != 0 or err or formatted != "fn f() {\n    let async = 1;\n}\n":
+            self.fail("--fmt --edition", f"exit status {status}, stderr {err!r}, stdout {formatted!r}")
 
 def main():
     args = sys.argv[1:]

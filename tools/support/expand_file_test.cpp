@@ -9,15 +9,22 @@
 namespace pinfut::tools {
 namespace {
 
-TokenStream lex_ok(std::string_view source) {
+LexedSource lex_ok(std::string_view source) {
   LexedSource lexed = lex(source);
   EXPECT_FALSE(lexed.error.has_value()) << source;
-  return std::move(lexed.tokens);
+  return lexed;
+}
+
+// Whether `range` of `tokens` is what `source` lexes to.
+bool same_as(const TokenBuffer& tokens, TokenRange range, std::string_view source) {
+  LexedSource expected = lex_ok(source);
+  return same_tokens(tokens, range, expected.tokens, expected.range);
 }
 
 // Stands for the macro: every expansion becomes the identifier `EXPANDED`.
-TokenStream marker_entry(const TokenStream&, const TokenStream&) {
-  return {TokenTree::ident("EXPANDED", Span::call_site())};
+TokenRange marker_entry(TokenBuffer& tokens, TokenRange, TokenRange) {
+  TokenId id = tokens.add_ident("EXPANDED", Span::call_site());
+  return tokens.whole(id);
 }
 
 TEST(ExpandFile, HandsEachAnnotatedItemToTheEntryAsTheCompilerWould) {
@@ -55,6 +62,18 @@ TEST(ExpandFile, HandsEachAnnotatedItemToTheEntryAsTheCompilerWould) {
        .file = "EXPANDED fn after() {}"},
       {.source = "#[pinfut] macro_rules! m { () => {} } #[pinfut] m!(x); fn after() {}",
        .args = "", .input = "macro_rules! m { () => {} }", .file = "EXPANDED EXPANDED fn after() {}"},
+      // Brace groups before the body or the `;`: const generic arguments and
+      // defaults.
+      {.source = "#[pinfut] impl IsError<{ Level::Bug }> for () {} fn after() {}",
+       .args = "", .input = "impl IsError<{ Level::Bug }> for () {}", .file = "EXPANDED fn after() {}"},
+      {.source = "#[pinfut] struct S<const N: usize = { 3 }>; fn after() {}",
+       .args = "", .input = "struct S<const N: usize = { 3 }>;", .file = "EXPANDED fn after() {}"},
+      {.source = "#[pinfut] type A = B<{ 3 }>; fn after() {}",
+       .args = "", .input = "type A = B<{ 3 }>;", .file = "EXPANDED fn after() {}"},
+      // What the item parser does not read still goes to the entry whole,
+      // which reports it.
+      {.source = "#[pinfut] trait T { fn f() } fn after() {}",
+       .args = "", .input = "trait T { fn f() }", .file = "EXPANDED fn after() {}"},
       // Inline modules are entered at any depth, also under attributes...
       {.source = "mod a { pub mod b { #[pinfut] trait T {} } fn after() {} }",
        .args = "", .input = "trait T {}", .file = "mod a { pub mod b { EXPANDED } fn after() {} }"},
@@ -65,19 +84,20 @@ TEST(ExpandFile, HandsEachAnnotatedItemToTheEntryAsTheCompilerWould) {
        .args = "", .input = "mod m { #[pinfut] trait T {} }", .file = "EXPANDED"},
   };
   for (const Case& c : cases) {
-    LexedSource lexed = lex(c.source);
-    ASSERT_FALSE(lexed.error.has_value()) << c.source;
-    ExpandedFile result = expand_file(lexed.tokens, marker_entry);
-    ASSERT_FALSE(result.expansions.empty()) << c.source;
+    SCOPED_TRACE(c.source);
+    LexedSource lexed = lex_ok(c.source);
+    ExpandedFile result = expand_file(lexed.tokens, lexed.range, marker_entry);
+    ASSERT_FALSE(result.expansions.empty());
     const Expansion& e = result.expansions[0];
-    EXPECT_TRUE(same_tokens(e.args, lex_ok(c.args))) << c.source << "\nargs: " << to_string(e.args);
-    EXPECT_TRUE(same_tokens(e.input, lex_ok(c.input))) << c.source << "\ninput: " << to_string(e.input);
-    EXPECT_TRUE(same_tokens(result.tokens, lex_ok(c.file))) << c.source << "\nfile: " << to_string(result.tokens);
+    const TokenBuffer& tokens = lexed.tokens;
+    EXPECT_TRUE(same_as(tokens, e.args, c.args)) << "args: " << to_string(tokens, e.args);
+    EXPECT_TRUE(same_as(tokens, e.input, c.input)) << "input: " << to_string(tokens, e.input);
+    EXPECT_TRUE(same_as(tokens, result.tokens, c.file)) << "file: " << to_string(tokens, result.tokens);
     // The call site is the removed attribute's `#`.
-    ASSERT_EQ(e.attribute.location(), Span::Location::Input) << c.source;
-    ASSERT_LT(e.attribute.first(), lexed.ranges.size()) << c.source;
+    ASSERT_EQ(e.attribute.location(), Span::Location::Input);
+    ASSERT_LT(e.attribute.first(), lexed.ranges.size());
     std::string_view at = std::string_view(c.source).substr(lexed.ranges[e.attribute.first()].begin.offset);
-    EXPECT_TRUE(at.starts_with("#[pinfut") || at.starts_with("#[r#pinfut")) << c.source << "\nat: " << at;
+    EXPECT_TRUE(at.starts_with("#[pinfut") || at.starts_with("#[r#pinfut")) << "at: " << at;
   }
 }
 
@@ -95,33 +115,38 @@ TEST(ExpandFile, LeavesEverythingElseAlone) {
       "m!(mod a { #[pinfut] trait T {} });",
   };
   for (const char* source : sources) {
-    TokenStream tokens = lex_ok(source);
+    LexedSource lexed = lex_ok(source);
     int calls = 0;
-    ExpandedFile result = expand_file(tokens, [&calls](const TokenStream&, const TokenStream& input) {
+    ExpandedFile result = expand_file(lexed.tokens, lexed.range, [&calls](TokenBuffer& tokens, TokenRange, TokenRange item) {
       ++calls;
-      return input;
+      return tokens.add_copies(tokens, item);
     });
     EXPECT_EQ(calls, 0) << source;
     EXPECT_TRUE(result.expansions.empty()) << source;
-    EXPECT_TRUE(same_tokens(result.tokens, tokens)) << source;
+    EXPECT_TRUE(same_tokens(lexed.tokens, result.tokens, lexed.tokens, lexed.range)) << source;
   }
+}
+
+// Each level of inline modules was once a level of recursion; none is read
+// more than once.
+TEST(ExpandFile, WalksModulesNestedAtAnyDepth) {
+  constexpr size_t kDepth = 100000;
+  std::string source;
+  for (size_t i = 0; i < kDepth; ++i) source += "mod m {";
+  source += "#[pinfut] trait T {}";
+  source += std::string(kDepth, '}');
+  LexedSource lexed = lex_ok(source);
+  ExpandedFile result = expand_file(lexed.tokens, lexed.range, marker_entry);
+  ASSERT_EQ(result.expansions.size(), 1u);
+  EXPECT_TRUE(same_as(lexed.tokens, result.expansions[0].input, "trait T {}"));
+  EXPECT_EQ(result.tokens.size(), 3 * kDepth + 1);
 }
 
 TEST(ExpandFile, ItemEndNeverStallsOnTruncatedItems) {
   for (const char* source : {"#[a]", "#[a] #[b] struct S", "pub const X: u8 = { 1 }", "x"}) {
-    TokenStream tokens = lex_ok(source);
-    EXPECT_EQ(item_end(tokens, 0), tokens.size()) << source;
+    LexedSource lexed = lex_ok(source);
+    EXPECT_EQ(item_end(lexed.tokens, lexed.range), lexed.range.end) << source;
   }
-}
-
-TEST(ExpandFile, FindsTheFirstGroupNestedTooDeeply) {
-  LexedSource lexed = lex("[()] { ((x)) }");
-  ASSERT_FALSE(lexed.error.has_value());
-  EXPECT_EQ(group_nested_deeper_than(lexed.tokens, 3), nullptr);
-  const TokenTree* deep = group_nested_deeper_than(lexed.tokens, 2);
-  ASSERT_NE(deep, nullptr);
-  EXPECT_EQ(lexed.ranges[deep->span.first()].begin.column, 9u);
-  EXPECT_EQ(group_nested_deeper_than(lexed.tokens, 0), &lexed.tokens[0]);
 }
 
 }  // namespace

@@ -9,66 +9,72 @@
 namespace pinfut::tools {
 namespace {
 
-bool is_outer_attribute(const TokenStream& level, size_t i) {
-  return i + 1 < level.size() && level[i].is_punct('#') && level[i + 1].is_group(Delimiter::Bracket);
+bool is_outer_attribute(const TokenBuffer& tokens, uint32_t i, uint32_t end) {
+  return i + 1 < end && tokens.at(i).is_punct('#') && tokens.at(i + 1).is_group(Delimiter::Bracket);
 }
 
-bool is_inner_attribute(const TokenStream& level, size_t i) {
-  return i + 2 < level.size() && level[i].is_punct('#') && level[i + 1].is_punct('!') &&
-         level[i + 2].is_group(Delimiter::Bracket);
+bool is_inner_attribute(const TokenBuffer& tokens, uint32_t i, uint32_t end) {
+  return i + 2 < end && tokens.at(i).is_punct('#') && tokens.at(i + 1).is_punct('!') &&
+         tokens.at(i + 2).is_group(Delimiter::Bracket);
 }
 
 // The value of `path = "..."`, the content of an attribute's brackets.
-std::optional<std::string> path_value(const TokenStream& content) {
-  if (content.size() != 3 || !content[0].is_ident("path") || !content[1].is_punct('=') ||
-      !content[2].is_literal() || content[2].text.empty() || content[2].text.back() != '"') {
+std::optional<std::string> path_value(const TokenBuffer& tokens, TokenRange content) {
+  if (content.size() != 3 || !tokens.is_word(TokenId{content.begin}, "path") ||
+      !tokens.at(content.begin + 1).is_punct('=') || !tokens.at(content.begin + 2).is_literal()) {
     return std::nullopt;
   }
-  return string_literal_value(content[2].text);
-}
-
-void scan_level(const TokenStream& level, const std::vector<SourceRange>& ranges,
-                std::vector<std::string>& inline_path, std::vector<ModuleDeclaration>& out) {
-  size_t i = 0;
-  while (i < level.size()) {
-    if (is_inner_attribute(level, i)) {
-      i += 3;
-      continue;
-    }
-    size_t end = item_end(level, i);
-    std::optional<std::string> path;
-    size_t k = i;
-    for (; is_outer_attribute(level, k); k += 2) {
-      if (auto value = path_value(level[k + 1].stream)) path = std::move(value);
-    }
-    if (k < end && level[k].is_ident("pub")) {
-      ++k;
-      if (k < end && level[k].is_group(Delimiter::Parenthesis)) ++k;
-    }
-    if (k + 2 < end && level[k].is_ident("mod") && level[k + 1].is_ident()) {
-      const TokenTree& name = level[k + 1];
-      const TokenTree& after = level[k + 2];
-      if (after.is_punct(';')) {
-        SourcePosition at = level[k].span.first() < ranges.size() ? ranges[level[k].span.first()].begin
-                                                                   : SourcePosition{};
-        out.push_back({inline_path, name.text, std::move(path), at});
-      } else if (after.is_group(Delimiter::Brace)) {
-        inline_path.push_back(path ? *path : name.text);
-        scan_level(after.stream, ranges, inline_path, out);
-        inline_path.pop_back();
-      }
-    }
-    i = end;
-  }
+  std::string_view text = tokens.text(TokenId{content.begin + 2});
+  if (text.empty() || text.back() != '"') return std::nullopt;
+  return string_literal_value(text);
 }
 
 }  // namespace
 
-std::vector<ModuleDeclaration> module_declarations(const TokenStream& file,
+// The levels are the file and the bodies of inline modules, on a stack: a
+// module's body is scanned before what follows the module, and `inline_path`
+// holds one name per body being scanned.
+std::vector<ModuleDeclaration> module_declarations(TokenBuffer& tokens, TokenRange file,
                                                    const std::vector<SourceRange>& ranges) {
   std::vector<ModuleDeclaration> out;
   std::vector<std::string> inline_path;
-  scan_level(file, ranges, inline_path, out);
+  // What is left of each level.
+  std::vector<TokenRange> levels = {file};
+  while (!levels.empty()) {
+    const TokenRange level = levels.back();
+    if (level.empty()) {
+      levels.pop_back();
+      if (!levels.empty()) inline_path.pop_back();
+      continue;
+    }
+    const uint32_t i = level.begin;
+    if (is_inner_attribute(tokens, i, level.end)) {
+      levels.back().begin = tokens.at(i + 2).end;
+      continue;
+    }
+    const uint32_t end = item_end(tokens, level);
+    levels.back().begin = end;
+    std::optional<std::string> path;
+    uint32_t k = i;
+    for (; is_outer_attribute(tokens, k, end); k = tokens.at(k + 1).end) {
+      if (auto value = path_value(tokens, tokens.content(TokenId{k + 1}))) path = std::move(value);
+    }
+    if (k < end && tokens.at(k).is(Keyword::Pub)) {
+      ++k;
+      if (k < end && tokens.at(k).is_group(Delimiter::Parenthesis)) k = tokens.at(k).end;
+    }
+    if (k + 2 >= end || !tokens.at(k).is(Keyword::Mod) || !tokens.at(k + 1).is_ident()) continue;
+    std::string name(tokens.text(TokenId{k + 1}));
+    const Token& after = tokens.at(k + 2);
+    if (after.is_punct(';')) {
+      Span at = tokens.at(k).span;
+      SourcePosition position = at.first() < ranges.size() ? ranges[at.first()].begin : SourcePosition{};
+      out.push_back({inline_path, std::move(name), std::move(path), position});
+    } else if (after.is_group(Delimiter::Brace)) {
+      inline_path.push_back(path ? *path : name);
+      levels.push_back(tokens.content(TokenId{k + 2}));
+    }
+  }
   return out;
 }
 

@@ -29,10 +29,11 @@ struct ModuleDeclaration {
   SourcePosition position;
 };
 
-// The declarations in a lexed file, at its top level and inside inline
-// modules at any depth, in source order. `ranges` are the file's, as the
-// lexer made them.
-std::vector<ModuleDeclaration> module_declarations(const TokenStream& file,
+// The declarations in a lexed file (`file`, a range of `tokens`), at its top
+// level and inside inline modules at any depth, in source order. `ranges`
+// are the file's, as the lexer made them. `tokens` is only read, as by
+// `item_end`.
+std::vector<ModuleDeclaration> module_declarations(TokenBuffer& tokens, TokenRange file,
                                                    const std::vector<SourceRange>& ranges);
 
 struct SourceFile {

@@ -39,7 +39,7 @@ TEST(ModuleFiles, FindsDeclarationsWithoutBodies) {
   for (const Case& c : cases) {
     LexedSource lexed = lex(c.source);
     ASSERT_FALSE(lexed.error.has_value()) << c.source;
-    EXPECT_EQ(describe(module_declarations(lexed.tokens, lexed.ranges)), c.expected) << c.source;
+    EXPECT_EQ(describe(module_declarations(lexed.tokens, lexed.range, lexed.ranges)), c.expected) << c.source;
   }
 }
 

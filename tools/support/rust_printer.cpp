@@ -16,13 +16,14 @@ enum class AtomKind : uint8_t { Word, Punct, Open, Close };
 
 struct Atom {
   AtomKind kind = AtomKind::Word;
-  const TokenTree* token = nullptr;  // Open and Close: the group
+  const Token* token = nullptr;      // Open and Close: the group
   bool multiline = false;            // Open/Close of a brace group laid out over lines
   bool tight = false;                // Open/Close of a use tree's braces, `a::{b, c}`
   bool repetition = false;           // Open/Close of a macro repetition `$(...)`
   bool attribute = false;            // Close of an attribute's brackets
   bool lifetime = false;             // the `'` starting a lifetime
   int32_t op = -1;                   // Punct: index into the operator table
+  std::string_view text = {};        // Word: the identifier or literal
 };
 
 // An operator: one or more punctuation atoms read together the way Rust's
@@ -48,27 +49,27 @@ constexpr std::array<std::string_view, 20> kTwoCharOps = {
 // Keywords that never act as a name for spacing purposes: `f (x)` after them,
 // and a `-` or `&` after them starts an operand. `self`, `Self`, `super`,
 // `crate` behave as names.
-constexpr std::array<std::string_view, 31> kKeywords = {
-    "as",     "async", "break", "const",  "continue", "dyn",   "else",  "enum",
-    "extern", "fn",    "for",   "if",     "impl",     "in",    "let",   "loop",
-    "match",  "mod",   "move",  "mut",    "pub",      "ref",   "return", "static",
-    "struct", "trait", "type",  "unsafe", "use",      "where", "while"};
+constexpr std::array<Keyword, 31> kKeywords = {
+    Keyword::As,     Keyword::Async, Keyword::Break, Keyword::Const,  Keyword::Continue, Keyword::Dyn,
+    Keyword::Else,   Keyword::Enum,  Keyword::Extern, Keyword::Fn,    Keyword::For,      Keyword::If,
+    Keyword::Impl,   Keyword::In,    Keyword::Let,   Keyword::Loop,   Keyword::Match,    Keyword::Mod,
+    Keyword::Move,   Keyword::Mut,   Keyword::Pub,   Keyword::Ref,    Keyword::Return,   Keyword::Static,
+    Keyword::Struct, Keyword::Trait, Keyword::Type,  Keyword::Unsafe, Keyword::Use,      Keyword::Where,
+    Keyword::While};
 
-template <size_t N>
-bool rp_contains(const std::array<std::string_view, N>& set, std::string_view s) {
-  for (std::string_view x : set) {
-    if (x == s) return true;
+template <class T, size_t N>
+bool rp_contains(const std::array<T, N>& set, T x) {
+  for (T y : set) {
+    if (y == x) return true;
   }
   return false;
 }
 
 bool rp_is_keyword(const Atom& a) {
-  return a.kind == AtomKind::Word && a.token->is_ident() && !a.token->raw &&
-         rp_contains(kKeywords, a.token->text);
+  return a.kind == AtomKind::Word && a.token->is_ident() && a.token->keyword != Keyword::None &&
+         rp_contains(kKeywords, a.token->keyword);
 }
-bool rp_is_keyword(const Atom& a, std::string_view kw) {
-  return a.kind == AtomKind::Word && a.token->is_ident(kw);
-}
+bool rp_is_keyword(const Atom& a, Keyword kw) { return a.kind == AtomKind::Word && a.token->is(kw); }
 bool rp_is_name(const Atom& a) {
   return a.kind == AtomKind::Word && a.token->is_ident() && !rp_is_keyword(a);
 }
@@ -80,23 +81,31 @@ bool rp_is_joint(const Atom& a) {
 bool rp_is_brace(const Atom& a) { return a.token->delimiter == Delimiter::Brace; }
 
 // Items, statements and attributes at the top of a brace group put it on
-// several lines.
-bool rp_brace_breaks(const TokenStream& stream) {
-  for (size_t i = 0; i < stream.size(); ++i) {
-    const TokenTree& t = stream[i];
+// several lines; invisible groups inside it count as their content.
+bool rp_brace_breaks(const TokenBuffer& tokens, TokenId brace) {
+  // The ends of the invisible groups entered, innermost last.
+  std::vector<uint32_t> invisible;
+  TokenRange content = tokens.content(brace);
+  for (uint32_t i = content.begin; i < content.end;) {
+    while (!invisible.empty() && invisible.back() <= i) invisible.pop_back();
+    const uint32_t level_end = invisible.empty() ? content.end : invisible.back();
+    const Token& t = tokens.at(i);
     if (t.is_punct(';') || t.is_group(Delimiter::Brace)) return true;
-    if (t.is_punct('#') && i + 1 < stream.size() && stream[i + 1].is_group(Delimiter::Bracket)) {
-      return true;
+    if (t.is_punct('#') && i + 1 < level_end && tokens.at(i + 1).is_group(Delimiter::Bracket)) return true;
+    if (t.is_group(Delimiter::None)) {
+      invisible.push_back(t.end);
+      ++i;
+    } else {
+      i = t.end;
     }
-    if (t.is_group(Delimiter::None) && rp_brace_breaks(t.stream)) return true;
   }
   return false;
 }
 
 class Printer {
  public:
-  explicit Printer(const TokenStream& stream) {
-    flatten(stream);
+  Printer(const TokenBuffer& tokens, TokenRange range) {
+    flatten(tokens, range);
     find_operators();
     classify_operators();
   }
@@ -106,7 +115,7 @@ class Printer {
  private:
   enum class Gap : uint8_t { None, Space, Newline };
 
-  void flatten(const TokenStream& stream);
+  void flatten(const TokenBuffer& tokens, TokenRange range);
   void find_operators();
   void classify_operators();
   bool in_prefix_position(uint32_t first) const;
@@ -123,22 +132,28 @@ class Printer {
   std::vector<Operator> ops_;
 };
 
-void Printer::flatten(const TokenStream& stream) {
-  for (const TokenTree& t : stream) {
+// The tokens are already in order; a visible group's closing atom is added
+// once its content is, from a stack of the open ones.
+void Printer::flatten(const TokenBuffer& tokens, TokenRange range) {
+  std::vector<Atom> closes;
+  for (uint32_t i = range.begin;; ++i) {
+    while (!closes.empty() && closes.back().token->end <= i) {
+      atoms_.push_back(closes.back());
+      closes.pop_back();
+    }
+    if (i >= range.end) break;
+    const Token& t = tokens.at(i);
     switch (t.kind) {
       case TokenKind::Ident:
       case TokenKind::Literal:
-        atoms_.push_back(Atom{.kind = AtomKind::Word, .token = &t});
+        atoms_.push_back(Atom{.kind = AtomKind::Word, .token = &t, .text = tokens.text(t)});
         break;
       case TokenKind::Punct:
         atoms_.push_back(Atom{.kind = AtomKind::Punct, .token = &t});
         break;
       case TokenKind::Group: {
-        if (t.delimiter == Delimiter::None) {
-          flatten(t.stream);
-          break;
-        }
-        bool multiline = t.delimiter == Delimiter::Brace && rp_brace_breaks(t.stream);
+        if (t.delimiter == Delimiter::None) break;
+        bool multiline = t.delimiter == Delimiter::Brace && rp_brace_breaks(tokens, TokenId{i});
         size_t n = atoms_.size();
         bool attribute = t.delimiter == Delimiter::Bracket && n > 0 &&
                          (rp_is_punct(atoms_[n - 1], '#') ||
@@ -148,10 +163,9 @@ void Printer::flatten(const TokenStream& stream) {
         bool repetition = t.delimiter == Delimiter::Parenthesis && n > 0 && rp_is_punct(atoms_[n - 1], '$');
         Atom open{.kind = AtomKind::Open, .token = &t, .multiline = multiline, .tight = tight, .repetition = repetition};
         atoms_.push_back(open);
-        flatten(t.stream);
         open.kind = AtomKind::Close;
         open.attribute = attribute;
-        atoms_.push_back(open);
+        closes.push_back(open);
         break;
       }
     }
@@ -227,12 +241,12 @@ bool Printer::is_generic_open(uint32_t first) const {
   const Atom& p = atoms_[first - 1];
   if (const Operator* op = op_of(p)) return op->text == "::";
   if (p.kind != AtomKind::Word || !p.token->is_ident()) return false;
-  if (rp_is_keyword(p, "impl") || rp_is_keyword(p, "for")) return true;
+  if (rp_is_keyword(p, Keyword::Impl) || rp_is_keyword(p, Keyword::For)) return true;
   if (rp_is_keyword(p)) return false;
-  if (!p.token->text.empty() && p.token->text[0] >= 'A' && p.token->text[0] <= 'Z') return true;
+  if (!p.text.empty() && p.text[0] >= 'A' && p.text[0] <= 'Z') return true;
   if (first < 2) return false;
   const Atom& pp = atoms_[first - 2];
-  for (std::string_view kw : {"fn", "struct", "enum", "union", "trait", "type"}) {
+  for (Keyword kw : {Keyword::Fn, Keyword::Struct, Keyword::Enum, Keyword::Union, Keyword::Trait, Keyword::Type}) {
     if (rp_is_keyword(pp, kw)) return true;
   }
   return false;
@@ -250,7 +264,7 @@ void Printer::classify_operators() {
   size_t next_op = 0;
   for (size_t i = 0; i < atoms_.size(); ++i) {
     const Atom& a = atoms_[i];
-    if (rp_is_keyword(a, "where")) levels.back().in_where = true;
+    if (rp_is_keyword(a, Keyword::Where)) levels.back().in_where = true;
     if (a.kind == AtomKind::Open && rp_is_brace(a)) levels.back().in_where = false;
     if (a.kind == AtomKind::Open) levels.emplace_back();
     if (a.kind == AtomKind::Close && levels.size() > 1) levels.pop_back();
@@ -299,7 +313,7 @@ bool Printer::needs_space(size_t i) const {
   if (rp_is_literal(a) && rp_is_punct(b, '.')) {
     // `1.` followed by `.` or a name would lex differently; an integer
     // followed by `.` and anything but a name would lex as a float.
-    std::string_view text = a.token->text;
+    std::string_view text = a.text;
     if (!text.empty() && text.back() == '.') return true;
     bool integer = !text.empty() && text[0] >= '0' && text[0] <= '9' &&
                    text.find_first_of(".eE") == std::string_view::npos;
@@ -321,8 +335,8 @@ bool Printer::wants_space(size_t i) const {
   const Operator* a_op = op_of(a);
   if (a.kind == AtomKind::Close && a.repetition && b.kind == AtomKind::Punct) return false;
   if (b.kind == AtomKind::Open) {
-    if (rp_is_brace(b)) return a_op == nullptr || a_op->text != "::";
-    if (rp_is_name(a) || rp_is_keyword(a, "fn") || rp_is_keyword(a, "pub")) return false;
+    if (rp_is_brace(b)) return a_op == nullptr || !(a_op->text == "::" || a_op->generic_open);
+    if (rp_is_name(a) || rp_is_keyword(a, Keyword::Fn) || rp_is_keyword(a, Keyword::Pub)) return false;
     if (a.kind == AtomKind::Close) return rp_is_brace(a);
     if (a_op != nullptr) {
       return !(a_op->macro_bang || a_op->prefix || a_op->generic_open || a_op->generic_close ||
@@ -358,14 +372,16 @@ bool Printer::ends_line(size_t i) const {
   if (const Operator* op = op_of(a); op != nullptr && op->text == "," && !op->keeps_line) return true;
   if (a.kind == AtomKind::Close && a.attribute) return true;
   if (a.kind == AtomKind::Close && rp_is_brace(a)) {
-    // A block or item ends here unless an operator carries the expression on.
+    // A block or item ends here unless an operator carries the expression
+    // (or the generic arguments) on.
     if (const Operator* op = op_of(b)) {
+      if (op->generic_close) return false;
       for (std::string_view cont : {".", "..", "?", ",", ";", "=", "=>", "|", "&&", "||", "==", "!="}) {
         if (op->text == cont) return false;
       }
       return true;
     }
-    return !rp_is_keyword(b, "else") && !rp_is_keyword(b, "as");
+    return !rp_is_keyword(b, Keyword::Else) && !rp_is_keyword(b, Keyword::As);
   }
   return false;
 }
@@ -405,7 +421,7 @@ std::string Printer::print() {
     switch (a.kind) {
       case AtomKind::Word:
         if (a.token->raw) out += "r#";
-        out += a.token->text;
+        out += a.text;
         break;
       case AtomKind::Punct:
         out += a.token->punct;
@@ -427,8 +443,8 @@ std::string Printer::print() {
 
 }  // namespace rust_printer_detail
 
-std::string print_rust(const TokenStream& stream) {
-  return rust_printer_detail::Printer(stream).print();
+std::string print_rust(const TokenBuffer& tokens, TokenRange range) {
+  return rust_printer_detail::Printer(tokens, range).print();
 }
 
 }  // namespace pinfut::tools

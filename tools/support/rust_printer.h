@@ -1,4 +1,4 @@
-// Token streams back to readable Rust source.
+// Tokens back to readable Rust source.
 //
 // The printer is token-faithful: lexing its output gives the same tokens
 // (identifiers, literals, punctuation with its joint/alone spacing, groups
@@ -16,8 +16,8 @@
 //   `(` or `[`, nor after `$name:`; a space everywhere else;
 // - a brace group is broken over indented lines when its top level holds a
 //   `;`, a brace group or an attribute (items, blocks, match arms); inside it,
-//   a line ends after each `;`, attribute, brace group (unless `else` or an
-//   operator continues the expression) and `,` (except in generics, `where`
+//   a line ends after each `;`, attribute, brace group (unless `else`, an
+//   operator or a generic `>` continues the expression) and `,` (except in generics, `where`
 //   clauses and closure parameters). Other brace groups stay on one line as
 //   `{ a, b }`.
 // A `<` counts as generic where an operand would start (`<T as Tr>::f`),
@@ -34,8 +34,9 @@
 
 namespace pinfut::tools {
 
-// The stream as source text, ending with a line break unless empty.
-std::string print_rust(const TokenStream& stream);
+// `range` of `tokens` as source text, ending with a line break unless empty.
+// Walks the tokens without recursion.
+std::string print_rust(const TokenBuffer& tokens, TokenRange range);
 
 }  // namespace pinfut::tools
 

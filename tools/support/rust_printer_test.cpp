@@ -12,20 +12,20 @@
 namespace pinfut::tools {
 namespace {
 
-TokenStream lex_ok(std::string_view source) {
+LexedSource lex_ok(std::string_view source) {
   LexedSource lexed = lex(source);
   EXPECT_FALSE(lexed.error.has_value()) << source << "\n" << (lexed.error ? lexed.error->message : "");
-  return std::move(lexed.tokens);
+  return lexed;
 }
 
 // Printing is faithful when re-lexing gives the same tokens, spacing included,
 // and stable when printing those again gives the same text.
-void expect_faithful(const TokenStream& tokens, std::string_view context) {
-  std::string text = print_rust(tokens);
+void expect_faithful(const TokenBuffer& tokens, TokenRange range, std::string_view context) {
+  std::string text = print_rust(tokens, range);
   LexedSource again = lex(text);
   ASSERT_FALSE(again.error.has_value()) << context << "\nprinted:\n" << text;
-  EXPECT_TRUE(same_tokens(tokens, again.tokens)) << context << "\nprinted:\n" << text;
-  EXPECT_EQ(print_rust(again.tokens), text) << context;
+  EXPECT_TRUE(same_tokens(tokens, range, again.tokens, again.range)) << context << "\nprinted:\n" << text;
+  EXPECT_EQ(print_rust(again.tokens, again.range), text) << context;
 }
 
 TEST(RustPrinter, SpacesTokensApartOnlyWhereNeededOrReadable) {
@@ -50,40 +50,65 @@ TEST(RustPrinter, SpacesTokensApartOnlyWhereNeededOrReadable) {
        .expected = "use a::{\n    b,\n    c::{d, e}\n};\npub(crate) struct S { a: u8 }\n#![inner]\n#[outer]\nenum E { A }\n"},
       {.input = "macro_rules! m { ($($x:expr),* $(,)?) => { $(f($x);)* }; (@a) => {} }",
        .expected = "macro_rules! m {\n    ($($x:expr),* $(,)?) => { $(f($x);)* };\n    (@a) => {}\n}\n"},
+      // A block as a const generic argument stays inside the angle brackets.
+      {.input = "impl IsError<{ Level::Bug }> for () {} struct S<const N: usize = { 3 }>;",
+       .expected = "impl IsError<{ Level::Bug }> for () {}\nstruct S<const N: usize = { 3 }>;\n"},
       // Items, statements and match arms go on lines of their own.
       {.input = "mod m { fn f() { if a { b } else { c } match x { A => {} B => 1, } let y = S { a }.b; } }",
        .expected = "mod m {\n    fn f() {\n        if a { b } else { c }\n        match x {\n            A => {}\n"
                    "            B => 1,\n        }\n        let y = S { a }.b;\n    }\n}\n"},
   };
   for (const Case& c : cases) {
-    TokenStream tokens = lex_ok(c.input);
-    EXPECT_EQ(print_rust(tokens), c.expected) << c.input;
-    expect_faithful(tokens, c.input);
+    LexedSource lexed = lex_ok(c.input);
+    EXPECT_EQ(print_rust(lexed.tokens, lexed.range), c.expected) << c.input;
+    expect_faithful(lexed.tokens, lexed.range, c.input);
   }
 }
 
 TEST(RustPrinter, PrintsTheContentOfInvisibleGroups) {
-  TokenStream inner = lex_ok("a + b");
-  TokenStream tokens = lex_ok("x *");
-  tokens.push_back(TokenTree::group(Delimiter::None, inner, Span::call_site()));
-  tokens.push_back(TokenTree::group(Delimiter::None, {}, Span::call_site()));
-  EXPECT_EQ(print_rust(tokens), "x * a + b\n");
-  EXPECT_EQ(print_rust({}), "");
+  LexedSource inner = lex_ok("a + b");
+  LexedSource lexed = lex_ok("x *");
+  TokenBuffer& tokens = lexed.tokens;
+  TokenId group = tokens.open_group(Delimiter::None, Span::call_site());
+  tokens.add_copies(inner.tokens, inner.range);
+  tokens.close_group(group);
+  tokens.close_group(tokens.open_group(Delimiter::None, Span::call_site()));
+  EXPECT_EQ(print_rust(tokens, {0, static_cast<uint32_t>(tokens.size())}), "x * a + b\n");
+  EXPECT_EQ(print_rust(tokens, {}), "");
+  // A brace group's lines are decided by what it holds, invisible groups
+  // included; an attribute needs its `#` beside it to count.
+  LexedSource statement = lex_ok("a; b");
+  LexedSource hash = lex_ok("#");
+  LexedSource brackets = lex_ok("[x] y");
+  TokenBuffer braces;
+  TokenId outer = braces.open_group(Delimiter::Brace, Span::call_site());
+  TokenId hidden = braces.open_group(Delimiter::None, Span::call_site());
+  braces.add_copies(statement.tokens, statement.range);
+  braces.close_group(hidden);
+  braces.close_group(outer);
+  outer = braces.open_group(Delimiter::Brace, Span::call_site());
+  hidden = braces.open_group(Delimiter::None, Span::call_site());
+  braces.add_copies(hash.tokens, hash.range);
+  braces.close_group(hidden);
+  braces.add_copies(brackets.tokens, brackets.range);
+  braces.close_group(outer);
+  EXPECT_EQ(print_rust(braces, {0, static_cast<uint32_t>(braces.size())}), "{\n    a;\n    b\n}\n{ #[x] y }\n");
 }
 
 // Generated tokens need not look like lexed ones: an alone `:` before `:`
 // or an alone `'` still print as what they are.
 TEST(RustPrinter, KeepsGeneratedSpacing) {
-  TokenStream tokens;
-  tokens.push_back(TokenTree::punct_char(':', Spacing::Alone, Span()));
-  tokens.push_back(TokenTree::punct_char(':', Spacing::Alone, Span()));
-  append_punct(tokens, "::", Span());
-  tokens.push_back(TokenTree::ident("core", Span()));
-  tokens.push_back(TokenTree::punct_char('>', Spacing::Alone, Span()));
-  tokens.push_back(TokenTree::punct_char('>', Spacing::Joint, Span()));
-  tokens.push_back(TokenTree::punct_char('=', Spacing::Alone, Span()));
-  EXPECT_EQ(print_rust(tokens), ": : ::core > >=\n");
-  expect_faithful(tokens, "generated");
+  TokenBuffer tokens;
+  tokens.add_punct(':', Spacing::Alone, Span());
+  tokens.add_punct(':', Spacing::Alone, Span());
+  tokens.add_op("::", Span());
+  tokens.add_ident("core", Span());
+  tokens.add_punct('>', Spacing::Alone, Span());
+  tokens.add_punct('>', Spacing::Joint, Span());
+  tokens.add_punct('=', Spacing::Alone, Span());
+  TokenRange all = {0, static_cast<uint32_t>(tokens.size())};
+  EXPECT_EQ(print_rust(tokens, all), ": : ::core > >=\n");
+  expect_faithful(tokens, all, "generated");
 }
 
 // Files without annotated items: what the expander prints for them must lex
@@ -95,7 +120,8 @@ TEST(RustPrinter, FixtureFilesComeBackTokenForToken) {
     ASSERT_TRUE(in) << name;
     std::stringstream content;
     content << in.rdbuf();
-    expect_faithful(lex_ok(content.str()), name);
+    LexedSource lexed = lex_ok(content.str());
+    expect_faithful(lexed.tokens, lexed.range, name);
   }
 }
 

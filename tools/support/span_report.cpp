@@ -45,6 +45,7 @@ bool sr_one_lifetime(Span quote, Span name) {
 }
 
 struct Lister {
+  const TokenBuffer& tokens;
   const std::vector<SourceRange>& ranges;
   std::string out;
 
@@ -55,50 +56,60 @@ struct Lister {
     out += '\n';
   }
 
-  void list(const TokenStream& stream) {
-    for (size_t i = 0; i < stream.size(); ++i) {
-      const TokenTree& t = stream[i];
+  static std::string ident(std::string_view text, bool raw) { return (raw ? "r#" : "") + std::string(text); }
+
+  // The groups still open are on a stack; each gets its closing line once
+  // the position reaches its end.
+  void list(TokenRange range) {
+    static constexpr const char* kOpen[] = {"(", "{", "[", "⟦"};
+    static constexpr const char* kClose[] = {")", "}", "]", "⟧"};
+    std::vector<uint32_t> open;
+    for (uint32_t i = range.begin;; ++i) {
+      while (!open.empty() && tokens.at(open.back()).end <= i) {
+        const Token& group = tokens.at(open.back());
+        line(kClose[static_cast<size_t>(group.delimiter)], group.span);
+        open.pop_back();
+      }
+      if (i >= range.end) break;
+      const Token& t = tokens.at(i);
+      const uint32_t level_end = open.empty() ? range.end : tokens.at(open.back()).end;
       switch (t.kind) {
         case TokenKind::Ident:
-          line(t.raw ? "r#" + t.text : t.text, t.span);
+          line(ident(tokens.text(t), t.raw), t.span);
           break;
         case TokenKind::Literal:
-          line(sr_visible_text(t.text), t.span);
+          line(sr_visible_text(tokens.text(t)), t.span);
           break;
         case TokenKind::Punct:
-          if (t.punct == '\'' && t.spacing == Spacing::Joint && i + 1 < stream.size() &&
-              stream[i + 1].is_ident() && sr_one_lifetime(t.span, stream[i + 1].span)) {
-            const TokenTree& name = stream[++i];
-            line("'" + std::string(name.raw ? "r#" : "") + name.text, t.span);
+          if (t.punct == '\'' && t.spacing == Spacing::Joint && i + 1 < level_end && tokens.at(i + 1).is_ident() &&
+              sr_one_lifetime(t.span, tokens.at(i + 1).span)) {
+            const Token& name = tokens.at(++i);
+            line("'" + ident(tokens.text(name), name.raw), t.span);
           } else {
             line(std::string(1, t.punct), t.span);
           }
           break;
-        case TokenKind::Group: {
-          static constexpr const char* kOpen[] = {"(", "{", "[", "⟦"};
-          static constexpr const char* kClose[] = {")", "}", "]", "⟧"};
-          auto d = static_cast<size_t>(t.delimiter);
-          line(kOpen[d], t.span);
-          list(t.stream);
-          line(kClose[d], t.span);
+        case TokenKind::Group:
+          line(kOpen[static_cast<size_t>(t.delimiter)], t.span);
+          open.push_back(i);
           break;
-        }
       }
     }
   }
 };
 
-// `::core::compile_error! { ... }` starting at `i` (the leading `::` and the
-// crate segment are optional): the index of the `compile_error` identifier,
-// else nothing.
-std::optional<size_t> sr_compile_error_at(const TokenStream& s, size_t i) {
+// `::core::compile_error! { ... }` starting at `level[i]`, one level of
+// tokens (the leading `::` and the crate segment are optional): the index in
+// `level` of the `compile_error` identifier, else nothing.
+std::optional<size_t> sr_compile_error_at(const TokenBuffer& tokens, const std::vector<uint32_t>& level, size_t i) {
+  auto at = [&](size_t k) -> const Token& { return tokens.at(level[k]); };
   auto is_path_sep = [&](size_t k) {
-    return k + 1 < s.size() && s[k].is_punct(':') && s[k].spacing == Spacing::Joint && s[k + 1].is_punct(':');
+    return k + 1 < level.size() && at(k).is_punct(':') && at(k).spacing == Spacing::Joint && at(k + 1).is_punct(':');
   };
   if (is_path_sep(i)) i += 2;
-  if (i < s.size() && (s[i].is_ident("core") || s[i].is_ident("std")) && is_path_sep(i + 1)) i += 3;
-  bool found = i + 2 < s.size() && s[i].is_ident("compile_error") && s[i + 1].is_punct('!') &&
-               s[i + 2].is_group() && s[i + 2].delimiter != Delimiter::None;
+  if (i < level.size() && (at(i).is(Keyword::Core) || at(i).is(Keyword::Std)) && is_path_sep(i + 1)) i += 3;
+  bool found = i + 2 < level.size() && tokens.is_word(TokenId{level[i]}, "compile_error") &&
+               at(i + 1).is_punct('!') && at(i + 2).is_group() && at(i + 2).delimiter != Delimiter::None;
   if (found) return i;
   return std::nullopt;
 }
@@ -231,8 +242,9 @@ std::string format_span(Span span, const std::vector<SourceRange>& ranges) {
   return out;
 }
 
-std::string list_spans(const std::vector<Expansion>& expansions, const std::vector<SourceRange>& ranges) {
-  span_report_detail::Lister lister{ranges, {}};
+std::string list_spans(const TokenBuffer& tokens, const std::vector<Expansion>& expansions,
+                       const std::vector<SourceRange>& ranges) {
+  span_report_detail::Lister lister{tokens, ranges, {}};
   for (const Expansion& e : expansions) {
     lister.out += "== " + format_span(e.attribute, ranges) + "\n";
     lister.list(e.output);
@@ -240,18 +252,21 @@ std::string list_spans(const std::vector<Expansion>& expansions, const std::vect
   return std::move(lister.out);
 }
 
-std::vector<Diagnostic> compile_errors(const Expansion& expansion, const std::vector<SourceRange>& ranges) {
+std::vector<Diagnostic> compile_errors(const TokenBuffer& tokens, const Expansion& expansion,
+                                       const std::vector<SourceRange>& ranges) {
   std::vector<Diagnostic> result;
   SourcePosition call_site;
   if (auto p = span_start(expansion.attribute, ranges, SourcePosition{})) call_site = *p;
-  const TokenStream& out = expansion.output;
-  for (size_t i = 0; i < out.size(); ++i) {
-    std::optional<size_t> name = span_report_detail::sr_compile_error_at(out, i);
+  std::vector<uint32_t> level;
+  for (TokenId id : TokenLevel(tokens, expansion.output)) level.push_back(id.index);
+  for (size_t i = 0; i < level.size(); ++i) {
+    std::optional<size_t> name = span_report_detail::sr_compile_error_at(tokens, level, i);
     if (!name) continue;
-    const TokenStream& body = out[*name + 2].stream;
+    TokenRange body = tokens.content(TokenId{level[*name + 2]});
     Diagnostic d;
-    d.position = span_start(out[*name].span, ranges, call_site).value_or(call_site);
-    d.message = body.size() == 1 && body[0].is_literal() ? string_literal_value(body[0].text) : to_string(body);
+    d.position = span_start(tokens.at(level[*name]).span, ranges, call_site).value_or(call_site);
+    const bool one_literal = body.size() == 1 && tokens.at(body.begin).is_literal();
+    d.message = one_literal ? string_literal_value(tokens.text(TokenId{body.begin})) : to_string(tokens, body);
     result.push_back(std::move(d));
     i = *name + 2;
   }

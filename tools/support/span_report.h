@@ -38,7 +38,9 @@ std::string format_span(Span span, const std::vector<SourceRange>& ranges);
 // - a group as a line for its opening delimiter, its content, and a line for
 //   its closing delimiter, both with the group's span; an invisible group's
 //   delimiters are shown as `⟦` and `⟧`.
-std::string list_spans(const std::vector<Expansion>& expansions, const std::vector<SourceRange>& ranges);
+// The expansions' ranges are of `tokens`.
+std::string list_spans(const TokenBuffer& tokens, const std::vector<Expansion>& expansions,
+                       const std::vector<SourceRange>& ranges);
 
 struct Diagnostic {
   SourcePosition position;
@@ -48,7 +50,8 @@ struct Diagnostic {
 // One diagnostic for each `::core::compile_error! { "message" }` at the top
 // level of the expansion's output, at the start of the span of its
 // `compile_error` identifier, with the string literal's value as message.
-std::vector<Diagnostic> compile_errors(const Expansion& expansion, const std::vector<SourceRange>& ranges);
+std::vector<Diagnostic> compile_errors(const TokenBuffer& tokens, const Expansion& expansion,
+                                       const std::vector<SourceRange>& ranges);
 
 // The value of a string literal (`"..."` with escapes, or raw `r#"..."#`);
 // any other text is returned as it is.

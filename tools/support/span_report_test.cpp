@@ -13,11 +13,8 @@ LexedSource lex_ok(std::string_view source) {
   return lexed;
 }
 
-void set_spans(TokenStream& stream, Span span) {
-  for (TokenTree& t : stream) {
-    t.span = span;
-    set_spans(t.stream, span);
-  }
+void set_spans(TokenBuffer& tokens, TokenRange range, Span span) {
+  for (uint32_t i = range.begin; i < range.end; ++i) tokens.set_span(TokenId{i}, span);
 }
 
 TEST(SpanReport, FormatsEveryKindOfSpan) {
@@ -45,16 +42,17 @@ TEST(SpanReport, FormatsEveryKindOfSpan) {
 // positions; generated tokens show their compositions.
 TEST(SpanReport, ListsOneTokenPerLineWithItsSpan) {
   LexedSource lexed = lex_ok("mod m {\n  #[pinfut]\n  trait T<'a>: r#Send {}\n}");
-  ExpandedFile expanded = expand_file(lexed.tokens, [](const TokenStream&, const TokenStream& input) {
-    TokenStream out = input;
-    TokenStream hidden = {TokenTree::ident("x", Span::mixed_site())};
-    out.push_back(TokenTree::group(Delimiter::None, hidden, Span::call_site()));
-    out.push_back(TokenTree::literal("\"a\nb\"", Span::call_site().resolved_at(Span::mixed_site())));
-    out.push_back(TokenTree::punct_char('\'', Spacing::Joint, Span::call_site()));
-    out.push_back(TokenTree::ident("split", Span::input(0)));
-    return out;
+  ExpandedFile expanded = expand_file(lexed.tokens, lexed.range, [](TokenBuffer& tokens, TokenRange, TokenRange input) {
+    TokenRange out = tokens.add_copies(tokens, input);
+    TokenId hidden = tokens.open_group(Delimiter::None, Span::call_site());
+    tokens.add_ident("x", Span::mixed_site());
+    tokens.close_group(hidden);
+    tokens.add_literal("\"a\nb\"", Span::call_site().resolved_at(Span::mixed_site()));
+    tokens.add_punct('\'', Spacing::Joint, Span::call_site());
+    tokens.add_ident("split", Span::input(0));
+    return TokenRange{out.begin, static_cast<uint32_t>(tokens.size())};
   });
-  EXPECT_EQ(list_spans(expanded.expansions, lexed.ranges),
+  EXPECT_EQ(list_spans(lexed.tokens, expanded.expansions, lexed.ranges),
             "== 2:3\n"
             "trait\t3:3\n"
             "T\t3:9\n"
@@ -75,7 +73,7 @@ TEST(SpanReport, ListsOneTokenPerLineWithItsSpan) {
 
 TEST(SpanReport, ReportsCompileErrorsAtTheirIdentifier) {
   LexedSource lexed = lex_ok("#[pinfut]\ntrait T {}\n");
-  const Span trait_span = lexed.tokens[2].span;  // at 2:1
+  const Span trait_span = lexed.tokens.at(3).span;  // at 2:1
   struct Case {
     const char* output;
     Span span;
@@ -92,12 +90,13 @@ TEST(SpanReport, ReportsCompileErrorsAtTheirIdentifier) {
       {.output = R"(::core::compile_error!)", .span = Span::call_site(), .expected = {}},
   };
   for (const Case& c : cases) {
+    LexedSource output = lex_ok(c.output);
     Expansion e;
-    e.attribute = lexed.tokens[0].span;
-    e.output = lex_ok(c.output).tokens;
-    set_spans(e.output, c.span);
+    e.attribute = lexed.tokens.at(0).span;
+    e.output = output.range;
+    set_spans(output.tokens, output.range, c.span);
     std::vector<std::string> got;
-    for (const Diagnostic& d : compile_errors(e, lexed.ranges)) {
+    for (const Diagnostic& d : compile_errors(output.tokens, e, lexed.ranges)) {
       got.push_back(std::to_string(d.position.line) + ":" + std::to_string(d.position.column) + " " + d.message);
     }
     EXPECT_EQ(got, c.expected) << c.output;
