@@ -63,14 +63,24 @@ struct Parsed {
   Error error;
 };
 
-inline void expect_parses(ParseFn parse, const Case& c, RenderFn render) {
+// Where the production reads only a prefix and the test wraps what it made
+// and the tokens left over in a node of its own choosing, `wrapped` holds
+// the layouts of what is inside the wrapper only.
+enum class Root : uint8_t { Parsed, Wrapped };
+
+inline void expect_parses(ParseFn parse, const Case& c, RenderFn render, Root root = Root::Parsed) {
   SCOPED_TRACE(c.input);
   Parsed parsed(c.input);
   ASSERT_FALSE(parsed.lexed.error.has_value()) << parsed.lexed.error->message;
   ASSERT_TRUE(parsed.run(parse)) << parsed.error.message;
   ASSERT_TRUE(parsed.root.valid()) << "the production made more than one node";
   EXPECT_EQ(render(parsed.tree, parsed.root), c.expected);
-  EXPECT_EQ(LayoutChecker().check(parsed.tree, parsed.root), "");
+  LayoutChecker checker;
+  if (root == Root::Parsed) {
+    EXPECT_EQ(checker.check(parsed.tree, parsed.root), "");
+  } else {
+    for (Element e : parsed.tree.children(parsed.root.node())) EXPECT_EQ(checker.check(parsed.tree, e), "");
+  }
   TokenRange printed = print(parsed.tree, parsed.root);
   EXPECT_TRUE(same_tokens(parsed.lexed.tokens, printed, parsed.lexed.tokens, parsed.lexed.range))
       << to_string(parsed.lexed.tokens, printed);

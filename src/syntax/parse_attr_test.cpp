@@ -77,7 +77,7 @@ TEST(ParseAttr, Visibility) {
       {.input = "pub (crate::A)", .expected = "(Field (Visibility pub) (crate :: A))"},
       {.input = "pub(crate) u8", .expected = "(Field (Visibility pub (crate)) u8)"},
   };
-  for (const Case& c : rest) grammar_test::expect_parses(visibility_then_rest, c, dump);
+  for (const Case& c : rest) grammar_test::expect_parses(visibility_then_rest, c, dump, grammar_test::Root::Wrapped);
   grammar_test::expect_error(parse_visibility, {.input = "pub(in 1)", .message = "expected identifier", .column = 8},
                              dump);
 }

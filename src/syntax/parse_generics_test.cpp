@@ -98,7 +98,7 @@ TEST(ParseGenerics, WhereClauses) {
       {.input = "where T: = u8",
        .expected = "(WhereClause where (PredicateType (TypePath (Path (PathSegment T))) :) = u8)"},
   };
-  for (const Case& c : ends) grammar_test::expect_parses(where_clause_then_rest, c, dump);
+  for (const Case& c : ends) grammar_test::expect_parses(where_clause_then_rest, c, dump, grammar_test::Root::Wrapped);
 }
 
 TEST(ParseGenerics, Errors) {

@@ -321,13 +321,19 @@ TEST(ParseItem, ErrorsPointAtTheOffendingToken) {
 }
 
 TEST(ParseItem, DeepNestingIsAnErrorNotACrash) {
-  std::string text;
-  for (int i = 0; i < 1000; ++i) text += "mod m { ";
-  text += std::string(1000, '}');
-  grammar_test::Parsed parsed(text);
-  ASSERT_FALSE(parsed.lexed.error);
-  EXPECT_FALSE(parsed.run(parse_item));
-  EXPECT_EQ(parsed.error.message, "nesting is too deep");
+  // Each module is one level of the parser's depth; the item's own is the
+  // first.
+  for (uint32_t depth : {kMaxParseDepth, kMaxParseDepth + 1}) {
+    std::string text;
+    for (uint32_t i = 0; i < depth; ++i) text += "mod m { ";
+    text += std::string(depth, '}');
+    grammar_test::Parsed parsed(text);
+    ASSERT_FALSE(parsed.lexed.error);
+    EXPECT_EQ(parsed.run(parse_item), depth <= kMaxParseDepth) << depth;
+    if (depth > kMaxParseDepth) {
+      EXPECT_EQ(parsed.error.message, "nesting is too deep");
+    }
+  }
 }
 
 }  // namespace

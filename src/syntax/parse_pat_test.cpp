@@ -107,7 +107,7 @@ TEST(ParsePat, Alternatives) {
       {.input = "x| x", .expected = "(StmtExpr (PatIdent x) | x)"},
       {.input = "(a | b)| 1", .expected = "(StmtExpr (PatParen ( (PatOr (PatIdent a) | (PatIdent b)) )) | 1)"},
   };
-  for (const Case& c : no_alt) grammar_test::expect_parses(pat_no_alt_then_rest, c, dump);
+  for (const Case& c : no_alt) grammar_test::expect_parses(pat_no_alt_then_rest, c, dump, grammar_test::Root::Wrapped);
 }
 
 // The optional type of `let` and of closure parameters.

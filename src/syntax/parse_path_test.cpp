@@ -38,7 +38,7 @@ TEST(ParsePath, ExpressionStyleTakesArgumentsOnlyAfterTurbofish) {
       {.input = "super::super::x",
        .expected = "(ExprPath (Path (PathSegment super) : : (PathSegment super) : : (PathSegment x)))"},
   };
-  for (const Case& c : cases) grammar_test::expect_parses(path_then_rest<PathStyle::Expression>, c, dump);
+  for (const Case& c : cases) grammar_test::expect_parses(path_then_rest<PathStyle::Expression>, c, dump, grammar_test::Root::Wrapped);
 }
 
 TEST(ParsePath, TypeAndModStyles) {
@@ -48,11 +48,11 @@ TEST(ParsePath, TypeAndModStyles) {
       {.input = "A<u8>::B", .expected = "(ExprPath (Path (PathSegment A (AngleBracketedArgs < (GenericArgument "
                                         "(TypePath (Path (PathSegment u8)))) >)) : : (PathSegment B)))"},
   };
-  for (const Case& c : type_style) grammar_test::expect_parses(path_then_rest<PathStyle::Type>, c, dump);
+  for (const Case& c : type_style) grammar_test::expect_parses(path_then_rest<PathStyle::Type>, c, dump, grammar_test::Root::Wrapped);
   const Case mod_style[] = {
       {.input = "a::b<c>", .expected = "(ExprPath (Path (PathSegment a) : : (PathSegment b)) < c >)"},
   };
-  for (const Case& c : mod_style) grammar_test::expect_parses(path_then_rest<PathStyle::Mod>, c, dump);
+  for (const Case& c : mod_style) grammar_test::expect_parses(path_then_rest<PathStyle::Mod>, c, dump, grammar_test::Root::Wrapped);
 }
 
 TEST(ParsePath, Errors) {

@@ -191,7 +191,7 @@ TEST(ParseType, StopsInsideJoinedOperators) {
       {.input = "u32 <= x", .expected = "(StmtExpr (TypePath (Path (PathSegment u32))) < = x)"},
       {.input = "u8 != x", .expected = "(StmtExpr (TypePath (Path (PathSegment u8))) ! = x)"},
   };
-  for (const Case& c : cases) grammar_test::expect_parses(type_then_rest, c, dump);
+  for (const Case& c : cases) grammar_test::expect_parses(type_then_rest, c, dump, grammar_test::Root::Wrapped);
 }
 
 TEST(ParseType, Errors) {
