@@ -51,7 +51,7 @@ class AssociatedTypeImplTraits : public Visitor<AssociatedTypeImplTraits> {
       if (count < 2) segments[count] = c;
       ++count;
     }
-    if (count != 2 || tree().is_punct(tree().child(path, 0), ':')) return false;
+    if (count != 2 || ast::Path(tree(), path).leading_colon().valid()) return false;
     if (tree().child_count(segments[0].node()) == 0 ||
         !tree().is_keyword(tree().child(segments[0].node(), 0), Keyword::SelfType)) {
       return false;
@@ -69,8 +69,9 @@ void body_append_cfg_attributes(const Tree& tree, NodeId param, std::vector<Elem
   size_t count = tree.after_attributes(param);
   for (size_t i = 0; i < count; ++i) {
     NodeId attribute = tree.child(param, i).node();
-    TokenId body = ast::Attribute(tree, attribute).body();
-    if (tree.child_count(attribute) != 2 || !body.valid()) continue;
+    ast::Attribute view(tree, attribute);
+    TokenId body = view.body();
+    if (view.bang().valid() || !body.valid()) continue;
     TokenRange meta = tree.tokens().content(body);
     if (meta.empty() || !tree.tokens().at(meta.begin).is(Keyword::Cfg)) continue;
     // `cfg::something` is another attribute's path.

@@ -31,7 +31,7 @@ bool bound_path_names(const Tree& tree, NodeId path, InferredBound bound) {
   }
   auto is = [&](size_t i, Keyword k) { return segments[i].valid() && tree.token(segments[i]).is(k); };
   if (count == 1) {
-    bool leading_colons = tree.child(path, 0).is_token();
+    bool leading_colons = ast::Path(tree, path).leading_colon().valid();
     Element segment = tree.children(path).back();
     bool has_arguments = tree.child_count(segment.node()) > 1;
     return !leading_colons && !has_arguments && is(0, bound_keyword(bound));

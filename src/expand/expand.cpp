@@ -29,7 +29,9 @@ void expand_hoist_inner_attributes(Tree& tree, NodeId method) {
   size_t count = tree.after_attributes(body);
   for (size_t i = 0; i < count; ++i) {
     NodeId attribute = tree.child(body, i).node();
-    if (tree.child_count(attribute) > 1 && tree.is_punct(tree.child(attribute, 1), '!')) tree.erase(attribute, 1);
+    if (TokenId bang = ast::Attribute(tree, attribute).bang(); bang.valid()) {
+      tree.erase(attribute, tree.index_of(attribute, bang));
+    }
     expand_append_attribute(tree, method, attribute);
   }
   tree.erase(body, 0, count);

@@ -20,7 +20,8 @@ NodeId CollectLifetimes::next_lifetime(Span span) {
 
 void CollectLifetimes::name_lifetime(NodeId parent, size_t index) {
   NodeId lifetime = tree().child(parent, index).node();
-  bool underscore = tree().child_count(lifetime) == 2 && tree().is_keyword(tree().child(lifetime, 1), Keyword::Underscore);
+  TokenId name = ast::Lifetime(tree(), lifetime).name();
+  bool underscore = name.valid() && tree().token(name).is(Keyword::Underscore);
   if (!underscore) {
     explicit_lifetimes.push_back(lifetime);
     return;
@@ -59,8 +60,8 @@ Walk CollectLifetimes::visit_type_reference(NodeId reference) {
 }
 
 Walk CollectLifetimes::visit_generic_argument(NodeId argument) {
-  if (tree().child_count(argument) > 0 && tree().is(tree().child(argument, 0), NodeKind::Lifetime)) {
-    name_lifetime(argument, 0);
+  if (ast::Lifetime lifetime = ast::GenericArgument(tree(), argument).lifetime()) {
+    name_lifetime(argument, tree().index_of(argument, lifetime.id()));
   }
   return Walk::Children;
 }
@@ -93,29 +94,39 @@ Walk CollectLifetimes::visit_path_segment(NodeId segment) {
   return Walk::Children;
 }
 
+namespace {
+
+// The operand of `*const`, `&` or a function pointer's `->`: parenthesised
+// when it is an `impl Trait`, at the span of that `*`, `&` or `-`.
+void lifetime_parenthesize_operand(Tree& tree, NodeId parent, ast::View operand, TokenId at) {
+  if (operand && at.valid()) parenthesize_impl_trait(tree, parent, tree.index_of(parent, operand.id()), tree.token(at).span);
+}
+
+}  // namespace
+
 Walk AddLifetimeToImplTrait::visit_type_ptr(NodeId ptr) {
-  size_t count = tree().child_count(ptr);
-  if (count >= 2) parenthesize_impl_trait(tree(), ptr, count - 1, tree().first_span(tree().child(ptr, 0)));
+  ast::TypePtr view(tree(), ptr);
+  lifetime_parenthesize_operand(tree(), ptr, view.elem(), view.star());
   return Walk::Children;
 }
 
 Walk AddLifetimeToImplTrait::visit_type_bare_fn(NodeId bare_fn) {
-  NodeId output = tree().find(bare_fn, NodeKind::ReturnType);
-  size_t count = output.valid() ? tree().child_count(output) : 0;
-  if (count >= 3) parenthesize_impl_trait(tree(), output, count - 1, tree().first_span(tree().child(output, 0)));
+  ast::ReturnType output = ast::TypeBareFn(tree(), bare_fn).return_type();
+  lifetime_parenthesize_operand(tree(), output.id(), output.type(), output.arrow());
   return Walk::Children;
 }
 
 Walk AddLifetimeToImplTrait::visit_type_reference(NodeId reference) {
-  size_t count = tree().child_count(reference);
-  if (count >= 2) parenthesize_impl_trait(tree(), reference, count - 1, tree().first_span(tree().child(reference, 0)));
+  ast::TypeReference view(tree(), reference);
+  lifetime_parenthesize_operand(tree(), reference, view.elem(), view.ampersand());
   return Walk::Children;
 }
 
 Walk AddLifetimeToImplTrait::visit_type_impl_trait(NodeId impl_trait) {
-  NodeId bounds = tree().find(impl_trait, NodeKind::Bounds);
-  if (bounds.valid() && tree().child_count(impl_trait) > 0) {
-    Span span = tree().first_span(tree().child(impl_trait, 0));
+  ast::TypeImplTrait view(tree(), impl_trait);
+  NodeId bounds = view.bounds().id();
+  if (bounds.valid() && view.impl_keyword().valid()) {
+    Span span = tree().token(view.impl_keyword()).span;
     Element added[] = {make_lifetime(tree(), "pinfut", span), tree().add_punct('+', span)};
     tree().insert(bounds, 0, added);
   }

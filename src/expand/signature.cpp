@@ -235,10 +235,11 @@ void sig_rewrite_fn_arg(Tree& tree, NodeId arg, size_t index) {
 void sig_replace_return_type(Tree& tree, NodeId return_type, bool no_send) {
   Element arrow[2];
   Element ret;
-  if (tree.child_count(return_type) >= 3) {
-    arrow[0] = tree.child(return_type, 0);
-    arrow[1] = tree.child(return_type, 1);
-    ret = tree.child(return_type, tree.child_count(return_type) - 1);
+  ast::ReturnType written(tree, return_type);
+  if (written.type()) {
+    arrow[0] = written.arrow();
+    arrow[1] = written.arrow_head();
+    ret = written.type().id();
   } else {
     arrow[0] = tree.add_punct('-', Span::call_site(), Spacing::Joint);
     arrow[1] = tree.add_punct('>', Span::call_site());

@@ -37,4 +37,19 @@ TokenId View::child_group() const {
   return {};
 }
 
+TokenId View::leading_punct(char ch) const {
+  if (!id_.valid() || tree_->child_count(id_) == 0) return {};
+  Element first = tree_->child(id_, 0);
+  return tree_->is_punct(first, ch) ? first.token() : TokenId{};
+}
+
+NodeId View::node_after_punct(char ch) const {
+  if (!id_.valid()) return {};
+  std::span<const Element> list = tree_->children(id_);
+  for (size_t i = 0; i + 1 < list.size(); ++i) {
+    if (tree_->is_punct(list[i], ch)) return list[i + 1].node();
+  }
+  return {};
+}
+
 }  // namespace pinfut::ast

@@ -31,6 +31,8 @@ class View {
   TokenId token_after(Keyword k) const;
   TokenId child_name() const;
   TokenId child_group() const;
+  TokenId leading_punct(char ch) const;
+  NodeId node_after_punct(char ch) const;
 
  private:
   const Tree* tree_;
@@ -61,6 +63,10 @@ class View {
   TokenId field() const { return child_name(); }
 #define PINFUT_AST_FIELD_group(field, unused) \
   TokenId field() const { return child_group(); }
+#define PINFUT_AST_FIELD_leading(field, ch) \
+  TokenId field() const { return leading_punct(ch); }
+#define PINFUT_AST_FIELD_node_after(field, ch) \
+  View field() const { return View(tree(), node_after_punct(ch)); }
 #define PINFUT_NODE(category, name, snake, delimiting, layout, ...) \
   class name : public View {                                        \
    public:                                                          \
@@ -77,6 +83,8 @@ class View {
 #undef PINFUT_AST_FIELD_after
 #undef PINFUT_AST_FIELD_name
 #undef PINFUT_AST_FIELD_group
+#undef PINFUT_AST_FIELD_leading
+#undef PINFUT_AST_FIELD_node_after
 
 }  // namespace pinfut::ast
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "syntax/ast.h"
 #include "syntax/parser.h"
 #include "syntax/visit.h"
 
@@ -137,34 +138,27 @@ class FragmentForms : public Visitor<FragmentForms> {
     return Walk::Children;
   }
   Walk visit_stmt_expr(NodeId stmt) {
-    note_statement(tree().child(stmt, 0));
+    note_statement(ast::StmtExpr(tree(), stmt).expr().id());
     return Walk::Children;
   }
   Walk visit_arm(NodeId arm) {
-    // The body follows the `=>`.
-    std::span<const Element> children = tree().children(arm);
-    for (size_t i = 0; i + 2 < children.size(); ++i) {
-      if (tree().is_punct(children[i], '=') && tree().is_punct(children[i + 1], '>')) note_statement(children[i + 2]);
-    }
+    note_statement(ast::Arm(tree(), arm).body().id());
     return Walk::Children;
   }
 
-  // One bound only: the last child is the type.
-  Walk visit_type_reference(NodeId node) { return parenthesize_last_type(node); }
-  Walk visit_type_ptr(NodeId node) { return parenthesize_last_type(node); }
-  Walk visit_expr_cast(NodeId node) { return parenthesize_last_type(node); }
-  Walk visit_type_bare_fn(NodeId node) { return parenthesize_return_type(node); }
-  Walk visit_path_segment(NodeId node) { return parenthesize_return_type(node); }
+  // Where the grammar takes one bound only.
+  Walk visit_type_reference(NodeId node) { return parenthesize_type(ast::TypeReference(tree(), node).elem()); }
+  Walk visit_type_ptr(NodeId node) { return parenthesize_type(ast::TypePtr(tree(), node).elem()); }
+  Walk visit_expr_cast(NodeId node) { return parenthesize_type(ast::ExprCast(tree(), node).type()); }
+  Walk visit_type_bare_fn(NodeId node) { return parenthesize_type(ast::TypeBareFn(tree(), node).return_type().type()); }
+  Walk visit_path_segment(NodeId node) { return parenthesize_type(ast::PathSegment(tree(), node).return_type().type()); }
 
   Walk visit_pat_reference(NodeId node) {
-    parenthesize_pattern(tree().child(node, tree().child_count(node) - 1));
+    parenthesize_pattern(ast::PatReference(tree(), node).pat());
     return Walk::Children;
   }
   Walk visit_pat_ident(NodeId node) {
-    std::span<const Element> children = tree().children(node);
-    for (size_t i = 0; i + 1 < children.size(); ++i) {
-      if (tree().is_punct(children[i], '@')) parenthesize_pattern(children[i + 1]);
-    }
+    parenthesize_pattern(ast::PatIdent(tree(), node).subpattern());
     return Walk::Children;
   }
 
@@ -176,24 +170,15 @@ class FragmentForms : public Visitor<FragmentForms> {
     if (is_block_like_fragment(tree(), e.node())) statements_.push_back(e.node());
   }
 
-  Walk parenthesize_last_type(NodeId node) {
-    size_t count = tree().child_count(node);
-    if (count > 0 && tree().is(tree().child(node, count - 1), NodeKind::TypeGroup)) {
-      parenthesize(tree().child(node, count - 1).node());
-    }
-    return Walk::Children;
-  }
-
-  Walk parenthesize_return_type(NodeId node) {
-    NodeId output = tree().find(node, NodeKind::ReturnType);
-    if (output.valid()) parenthesize_last_type(output);
+  Walk parenthesize_type(ast::View type) {
+    if (type && type.kind() == NodeKind::TypeGroup) parenthesize(type.id());
     return Walk::Children;
   }
 
   // A pattern fragment is a raw invisible group, alone in a PatVerbatim.
-  void parenthesize_pattern(Element pat) {
-    if (!tree().is(pat, NodeKind::PatVerbatim) || tree().child_count(pat.node()) != 1) return;
-    Element group = tree().child(pat.node(), 0);
+  void parenthesize_pattern(ast::View pat) {
+    if (!pat || pat.kind() != NodeKind::PatVerbatim || pat.children().size() != 1) return;
+    Element group = pat.children()[0];
     if (group.is_token() && tree().token(group.token()).is_group(Delimiter::None)) {
       tree().tokens().set_parenthesize_when_rebuilt(group.token());
     }
