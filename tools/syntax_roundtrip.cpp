@@ -1,8 +1,9 @@
 // syntax-roundtrip [--time] [--repeat N] [--exceptions FILE] [--skip-missing] PATH...
 //
-// Parses every `.rs` file under the given paths as a whole file, prints the
-// tree back to tokens and compares them with the lexed input: same kinds,
-// texts, spacing, delimiters and spans, token for token. Each failing file is
+// Parses every `.rs` file under the given paths as a whole file, checks the
+// tree against the layouts declared in node_kinds.def, prints it back to
+// tokens and compares them with the lexed input: same kinds, texts, spacing,
+// delimiters and spans, token for token. Each failing file is
 // reported with the first difference or the lex/parse error at its line and
 // column; the last line is `N passed, M failed`, and the exit status is 1
 // when anything failed.
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "lexer/lexer.h"
+#include "syntax/layout_check.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
 
@@ -154,7 +156,7 @@ struct RoundtripOutcome {
   size_t tokens = 0;
 };
 
-RoundtripOutcome roundtrip(std::string_view source) {
+RoundtripOutcome roundtrip(std::string_view source, const pinfut::LayoutChecker& layouts) {
   RoundtripOutcome out;
   pinfut::LexedSource lexed = pinfut::lex(source);
   if (lexed.error) {
@@ -170,6 +172,11 @@ RoundtripOutcome roundtrip(std::string_view source) {
   if (!file.valid()) {
     out.ok = false;
     out.message = position_of(lexed, error.start) + ": parse error: " + error.message;
+    return out;
+  }
+  if (std::string misfit = layouts.check(tree, file); !misfit.empty()) {
+    out.ok = false;
+    out.message = "layout: " + misfit;
     return out;
   }
   pinfut::TokenRange printed = pinfut::print(tree, file);
@@ -283,11 +290,12 @@ struct RoundtripTally {
 
 // Checks one file and, when it passes and timing is asked for, times it.
 void check_file(const std::string& path, const RoundtripOptions& options,
-                const std::vector<RoundtripException>& exceptions, RoundtripTally& tally) {
+                const std::vector<RoundtripException>& exceptions, const pinfut::LayoutChecker& layouts,
+                RoundtripTally& tally) {
   std::optional<std::string> source = read_file(path);
   RoundtripOutcome outcome;
   if (source) {
-    outcome = roundtrip(*source);
+    outcome = roundtrip(*source, layouts);
   } else {
     outcome.ok = false;
     outcome.message = " cannot read the file";
@@ -354,7 +362,8 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = collect_all(*options, files)) return *status;
 
   RoundtripTally tally;
-  for (const std::string& path : files) check_file(path, *options, exceptions, tally);
+  const pinfut::LayoutChecker layouts;
+  for (const std::string& path : files) check_file(path, *options, exceptions, layouts, tally);
   if (tally.excepted > 0) std::printf("%zu listed exceptions failed as expected\n", tally.excepted);
   if (options->time && tally.seconds > 0) {
     double mb = static_cast<double>(tally.bytes) / 1e6;
