@@ -1,5 +1,6 @@
 // Properties of the items the parser accepts, for every top-level item of a
 // lexed file:
+// - the parsed item fits the layouts declared in node_kinds.def;
 // - printing the parsed item gives its tokens back, spans included, less the
 //   inner attributes at the start of its body, which the item drops;
 // - parsing the printed item again prints the same;
@@ -19,6 +20,7 @@
 #include "fuzz_support.h"
 #include "lexer/lexer.h"
 #include "support/rust_printer.h"
+#include "syntax/layout_check.h"
 #include "syntax/parse_stream.h"
 #include "syntax/print.h"
 
@@ -34,6 +36,8 @@ std::optional<TokenRange> parse_and_print(Tree& tree, TokenRange range, std::str
     error = input.last_error().message;
     return std::nullopt;
   }
+  std::string misfit = LayoutChecker().check(tree, item.node);
+  PINFUT_FUZZ_CHECK(misfit.empty(), "the parsed item fits its layouts: " + misfit);
   return print(tree, item.node);
 }
 
