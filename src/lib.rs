@@ -502,8 +502,12 @@ fn expand(args: TokenStream, item: TokenStream) -> Result<TokenStream, String> {
     let mut table = InputTable::default();
     let mut args_buffer = Vec::new();
     let mut item_buffer = Vec::new();
-    table.flatten(args, &mut args_buffer);
-    table.flatten(item, &mut item_buffer);
+    let flattened = table
+        .flatten(args, &mut args_buffer)
+        .and_then(|()| table.flatten(item, &mut item_buffer));
+    if let Err(stray) = flattened {
+        return Ok(compile_error(&stray.message(), stray.span));
+    }
     let output = ffi::expand(&args_buffer, &item_buffer)?;
     let records = decode_output(output.bytes(), &table)?;
     table.build(&records)
@@ -512,19 +516,55 @@ fn expand(args: TokenStream, item: TokenStream) -> Result<TokenStream, String> {
 /// `::core::compile_error! { "internal error in #[pinfut]: ..." }` at the
 /// call site: whatever went wrong inside, the compiler gets an ordinary error.
 fn internal_error(message: &str) -> TokenStream {
-    let mut tokens = Vec::with_capacity(8);
-    let path_sep = |tokens: &mut Vec<TokenTree>| {
-        tokens.push(Punct::new(':', Spacing::Joint).into());
-        tokens.push(Punct::new(':', Spacing::Alone).into());
+    compile_error(
+        &format!("internal error in #[pinfut]: {message}"),
+        Span::call_site(),
+    )
+}
+
+/// `::core::compile_error! { "message" }`, every token at `span`.
+fn compile_error(message: &str, span: Span) -> TokenStream {
+    let punct = |ch, spacing| {
+        let mut punct = Punct::new(ch, spacing);
+        punct.set_span(span);
+        TokenTree::from(punct)
     };
-    path_sep(&mut tokens);
-    tokens.push(Ident::new("core", Span::call_site()).into());
-    path_sep(&mut tokens);
-    tokens.push(Ident::new("compile_error", Span::call_site()).into());
-    tokens.push(Punct::new('!', Spacing::Alone).into());
-    let text = Literal::string(&format!("internal error in #[pinfut]: {message}"));
-    tokens.push(Group::new(Delimiter::Brace, TokenTree::from(text).into()).into());
-    tokens.into_iter().collect()
+    let mut text = Literal::string(message);
+    text.set_span(span);
+    let mut body = Group::new(Delimiter::Brace, TokenTree::from(text).into());
+    body.set_span(span);
+    [
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        Ident::new("core", span).into(),
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        Ident::new("compile_error", span).into(),
+        punct('!', Spacing::Alone),
+        body.into(),
+    ]
+    .into_iter()
+    .collect()
+}
+
+/// A punctuation token that is none of the compiler's: rustc never makes
+/// one, but an IDE's proc-macro server passes a delimiter that opens or
+/// closes nothing in code being typed as punctuation. It is the user's
+/// syntax error, reported at the token in the words of the compiler's lexer.
+struct Stray {
+    ch: char,
+    span: Span,
+}
+
+impl Stray {
+    fn message(&self) -> String {
+        let ch = self.ch;
+        match ch {
+            ')' | ']' | '}' => format!("unexpected closing delimiter: `{ch}`"),
+            '(' | '[' | '{' => format!("unclosed delimiter: `{ch}`"),
+            _ => format!("unknown start of token: {}", ch.escape_debug()),
+        }
+    }
 }
 
 /// Record tags of the buffers.
@@ -559,7 +599,8 @@ struct Entry {
 impl InputTable {
     /// Appends `stream`'s records to `buffer` in pre-order, without recursion:
     /// nesting is as deep as the compiler allows, not as the stack does.
-    fn flatten(&mut self, stream: TokenStream, buffer: &mut Vec<u8>) {
+    /// Stops at the first punctuation token the engine cannot take.
+    fn flatten(&mut self, stream: TokenStream, buffer: &mut Vec<u8>) -> Result<(), Stray> {
         // The tokens left to visit at each level; the first is the stream's own.
         let mut levels: Vec<proc_macro::token_stream::IntoIter> = vec![stream.into_iter()];
         while let Some(level) = levels.last_mut() {
@@ -594,9 +635,15 @@ impl InputTable {
                     }
                 }
                 TokenTree::Punct(punct) => {
+                    let ch = punct.as_char();
+                    if !is_punct_char(ch) {
+                        return Err(Stray {
+                            ch,
+                            span: punct.span(),
+                        });
+                    }
                     buffer.push(tag::PUNCT);
-                    // Every punctuation character is ASCII.
-                    buffer.push(punct.as_char() as u8);
+                    buffer.push(ch as u8);
                     buffer.push(u8::from(punct.spacing() == Spacing::Joint));
                 }
                 TokenTree::Literal(literal) => {
@@ -609,6 +656,7 @@ impl InputTable {
                 tree: token,
             });
         }
+        Ok(())
     }
 
     /// Builds the output stream from validated records, without recursion.
