@@ -677,6 +677,8 @@ impl InputTable {
         let mut tokens: Vec<TokenTree> = Vec::new();
         let mut pieces: Vec<TokenStream> = Vec::new();
         let mut fragments: Vec<TokenStream> = Vec::new();
+        // Learnt from the first text record.
+        let mut lexed_at_call_site: Option<bool> = None;
         let mut next = 0;
         while next < records.len() {
             let record = &records[next];
@@ -730,9 +732,16 @@ impl InputTable {
                     continue;
                 }
                 Record::Text { text } => {
-                    let stream: TokenStream = text
+                    let mut stream: TokenStream = text
                         .parse()
                         .map_err(|_| format!("the compiler refused the tokens `{text}`"))?;
+                    let at_call_site = match lexed_at_call_site {
+                        Some(known) => known,
+                        None => *lexed_at_call_site.insert(lexed_at_call_site_probe(&stream)),
+                    };
+                    if !at_call_site {
+                        stream = respan(stream, Span::call_site());
+                    }
                     fragments.push(stream.clone());
                     add_piece(&mut pieces, &mut tokens, stream);
                     continue;
@@ -805,6 +814,57 @@ impl Inputs for InputTable {
     }
     fn has_ident(&self, text: &str) -> bool {
         self.non_ascii_idents.contains(text)
+    }
+}
+
+/// Whether the tokens of `lexed`, which `str::parse` made, are at the call
+/// site. rustc puts them there; the IDE's proc-macro server gives them the
+/// call site's anchor but each its offset in the parsed text as its range,
+/// which the IDE cannot tell from the user's tokens at those offsets. Spans
+/// have no equality, but their debug form shows all that tells them apart;
+/// one token stands for all, and this runs once per call.
+fn lexed_at_call_site_probe(lexed: &TokenStream) -> bool {
+    let Some(first) = lexed.clone().into_iter().next() else {
+        return true;
+    };
+    format!("{:?}", first.span()) == format!("{:?}", Span::call_site())
+}
+
+/// `stream` with every token and group at `span`, without recursion.
+fn respan(stream: TokenStream, span: Span) -> TokenStream {
+    struct Level {
+        rest: proc_macro::token_stream::IntoIter,
+        done: Vec<TokenTree>,
+        delimiter: Delimiter,
+    }
+    let level = |stream: TokenStream, delimiter| Level {
+        rest: stream.into_iter(),
+        done: Vec::new(),
+        delimiter,
+    };
+    // The groups around the one being rebuilt, outermost first.
+    let mut outer: Vec<Level> = Vec::new();
+    let mut current = level(stream, Delimiter::None);
+    loop {
+        match current.rest.next() {
+            Some(TokenTree::Group(group)) => {
+                let inner = level(group.stream(), group.delimiter());
+                outer.push(std::mem::replace(&mut current, inner));
+            }
+            Some(mut token) => {
+                token.set_span(span);
+                current.done.push(token);
+            }
+            None => {
+                let Some(parent) = outer.pop() else {
+                    return current.done.into_iter().collect();
+                };
+                let finished = std::mem::replace(&mut current, parent);
+                let mut group = Group::new(finished.delimiter, finished.done.into_iter().collect());
+                group.set_span(span);
+                current.done.push(group.into());
+            }
+        }
     }
 }
 
