@@ -47,6 +47,8 @@ cargo test
 RUSTDOCFLAGS="-D warnings" cargo doc --no-deps
 cargo run --example greet
 
+step "IDE proc-macro server: stable and, when installed, nightly"; python3 tests/ide/check_ide.py --expand build/pinfut-expand
+
 use_registry
 integration=("${cargo[@]}")
 

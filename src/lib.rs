@@ -502,8 +502,12 @@ fn expand(args: TokenStream, item: TokenStream) -> Result<TokenStream, String> {
     let mut table = InputTable::default();
     let mut args_buffer = Vec::new();
     let mut item_buffer = Vec::new();
-    table.flatten(args, &mut args_buffer);
-    table.flatten(item, &mut item_buffer);
+    let flattened = table
+        .flatten(args, &mut args_buffer)
+        .and_then(|()| table.flatten(item, &mut item_buffer));
+    if let Err(stray) = flattened {
+        return Ok(compile_error(&stray.message(), stray.span));
+    }
     let output = ffi::expand(&args_buffer, &item_buffer)?;
     let records = decode_output(output.bytes(), &table)?;
     table.build(&records)
@@ -512,19 +516,55 @@ fn expand(args: TokenStream, item: TokenStream) -> Result<TokenStream, String> {
 /// `::core::compile_error! { "internal error in #[pinfut]: ..." }` at the
 /// call site: whatever went wrong inside, the compiler gets an ordinary error.
 fn internal_error(message: &str) -> TokenStream {
-    let mut tokens = Vec::with_capacity(8);
-    let path_sep = |tokens: &mut Vec<TokenTree>| {
-        tokens.push(Punct::new(':', Spacing::Joint).into());
-        tokens.push(Punct::new(':', Spacing::Alone).into());
+    compile_error(
+        &format!("internal error in #[pinfut]: {message}"),
+        Span::call_site(),
+    )
+}
+
+/// `::core::compile_error! { "message" }`, every token at `span`.
+fn compile_error(message: &str, span: Span) -> TokenStream {
+    let punct = |ch, spacing| {
+        let mut punct = Punct::new(ch, spacing);
+        punct.set_span(span);
+        TokenTree::from(punct)
     };
-    path_sep(&mut tokens);
-    tokens.push(Ident::new("core", Span::call_site()).into());
-    path_sep(&mut tokens);
-    tokens.push(Ident::new("compile_error", Span::call_site()).into());
-    tokens.push(Punct::new('!', Spacing::Alone).into());
-    let text = Literal::string(&format!("internal error in #[pinfut]: {message}"));
-    tokens.push(Group::new(Delimiter::Brace, TokenTree::from(text).into()).into());
-    tokens.into_iter().collect()
+    let mut text = Literal::string(message);
+    text.set_span(span);
+    let mut body = Group::new(Delimiter::Brace, TokenTree::from(text).into());
+    body.set_span(span);
+    [
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        Ident::new("core", span).into(),
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        Ident::new("compile_error", span).into(),
+        punct('!', Spacing::Alone),
+        body.into(),
+    ]
+    .into_iter()
+    .collect()
+}
+
+/// A punctuation token that is none of the compiler's: rustc never makes
+/// one, but an IDE's proc-macro server passes a delimiter that opens or
+/// closes nothing in code being typed as punctuation. It is the user's
+/// syntax error, reported at the token in the words of the compiler's lexer.
+struct Stray {
+    ch: char,
+    span: Span,
+}
+
+impl Stray {
+    fn message(&self) -> String {
+        let ch = self.ch;
+        match ch {
+            ')' | ']' | '}' => format!("unexpected closing delimiter: `{ch}`"),
+            '(' | '[' | '{' => format!("unclosed delimiter: `{ch}`"),
+            _ => format!("unknown start of token: {}", ch.escape_debug()),
+        }
+    }
 }
 
 /// Record tags of the buffers.
@@ -559,7 +599,8 @@ struct Entry {
 impl InputTable {
     /// Appends `stream`'s records to `buffer` in pre-order, without recursion:
     /// nesting is as deep as the compiler allows, not as the stack does.
-    fn flatten(&mut self, stream: TokenStream, buffer: &mut Vec<u8>) {
+    /// Stops at the first punctuation token the engine cannot take.
+    fn flatten(&mut self, stream: TokenStream, buffer: &mut Vec<u8>) -> Result<(), Stray> {
         // The tokens left to visit at each level; the first is the stream's own.
         let mut levels: Vec<proc_macro::token_stream::IntoIter> = vec![stream.into_iter()];
         while let Some(level) = levels.last_mut() {
@@ -594,9 +635,15 @@ impl InputTable {
                     }
                 }
                 TokenTree::Punct(punct) => {
+                    let ch = punct.as_char();
+                    if !is_punct_char(ch) {
+                        return Err(Stray {
+                            ch,
+                            span: punct.span(),
+                        });
+                    }
                     buffer.push(tag::PUNCT);
-                    // Every punctuation character is ASCII.
-                    buffer.push(punct.as_char() as u8);
+                    buffer.push(ch as u8);
                     buffer.push(u8::from(punct.spacing() == Spacing::Joint));
                 }
                 TokenTree::Literal(literal) => {
@@ -609,6 +656,7 @@ impl InputTable {
                 tree: token,
             });
         }
+        Ok(())
     }
 
     /// Builds the output stream from validated records, without recursion.
@@ -629,6 +677,8 @@ impl InputTable {
         let mut tokens: Vec<TokenTree> = Vec::new();
         let mut pieces: Vec<TokenStream> = Vec::new();
         let mut fragments: Vec<TokenStream> = Vec::new();
+        // Learnt from the first text record.
+        let mut lexed_at_call_site: Option<bool> = None;
         let mut next = 0;
         while next < records.len() {
             let record = &records[next];
@@ -682,9 +732,16 @@ impl InputTable {
                     continue;
                 }
                 Record::Text { text } => {
-                    let stream: TokenStream = text
+                    let mut stream: TokenStream = text
                         .parse()
                         .map_err(|_| format!("the compiler refused the tokens `{text}`"))?;
+                    let at_call_site = match lexed_at_call_site {
+                        Some(known) => known,
+                        None => *lexed_at_call_site.insert(lexed_at_call_site_probe(&stream)),
+                    };
+                    if !at_call_site {
+                        stream = respan(stream, Span::call_site());
+                    }
                     fragments.push(stream.clone());
                     add_piece(&mut pieces, &mut tokens, stream);
                     continue;
@@ -757,6 +814,57 @@ impl Inputs for InputTable {
     }
     fn has_ident(&self, text: &str) -> bool {
         self.non_ascii_idents.contains(text)
+    }
+}
+
+/// Whether the tokens of `lexed`, which `str::parse` made, are at the call
+/// site. rustc puts them there; the IDE's proc-macro server gives them the
+/// call site's anchor but each its offset in the parsed text as its range,
+/// which the IDE cannot tell from the user's tokens at those offsets. Spans
+/// have no equality, but their debug form shows all that tells them apart;
+/// one token stands for all, and this runs once per call.
+fn lexed_at_call_site_probe(lexed: &TokenStream) -> bool {
+    let Some(first) = lexed.clone().into_iter().next() else {
+        return true;
+    };
+    format!("{:?}", first.span()) == format!("{:?}", Span::call_site())
+}
+
+/// `stream` with every token and group at `span`, without recursion.
+fn respan(stream: TokenStream, span: Span) -> TokenStream {
+    struct Level {
+        rest: proc_macro::token_stream::IntoIter,
+        done: Vec<TokenTree>,
+        delimiter: Delimiter,
+    }
+    let level = |stream: TokenStream, delimiter| Level {
+        rest: stream.into_iter(),
+        done: Vec::new(),
+        delimiter,
+    };
+    // The groups around the one being rebuilt, outermost first.
+    let mut outer: Vec<Level> = Vec::new();
+    let mut current = level(stream, Delimiter::None);
+    loop {
+        match current.rest.next() {
+            Some(TokenTree::Group(group)) => {
+                let inner = level(group.stream(), group.delimiter());
+                outer.push(std::mem::replace(&mut current, inner));
+            }
+            Some(mut token) => {
+                token.set_span(span);
+                current.done.push(token);
+            }
+            None => {
+                let Some(parent) = outer.pop() else {
+                    return current.done.into_iter().collect();
+                };
+                let finished = std::mem::replace(&mut current, parent);
+                let mut group = Group::new(finished.delimiter, finished.done.into_iter().collect());
+                group.set_span(span);
+                current.done.push(group.into());
+            }
+        }
     }
 }
 
