@@ -1,7 +1,6 @@
 #include "syntax/layout_check.h"
 
 #include <cctype>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -200,33 +199,124 @@ class LayoutReader {
   std::string error_;
 };
 
-using Continuation = std::function<bool(size_t)>;
-
-class Matcher {
+// A layout compiled into a small automaton, run over a node's children with a
+// set of live states: linear in the number of children, whatever the
+// pattern, and with no recursion per child (a file holds thousands of
+// items, a block thousands of statements).
+class Automaton {
  public:
-  Matcher(const Tree& tree, std::span<const Element> children) : tree_(&tree), children_(children) {}
+  explicit Automaton(const Pattern& pattern) {
+    states_.push_back({State::Kind::Match, nullptr, -1, -1});
+    start_ = compile(pattern, 0);
+  }
 
-  bool matches(const Pattern& p) {
-    return match(p, 0, [&](size_t pos) { return pos == children_.size(); });
+  bool matches(const Tree& tree, std::span<const Element> children) const {
+    std::vector<char> live(states_.size(), 0);
+    std::vector<int> current;
+    add(start_, live, current);
+    for (Element e : children) {
+      std::vector<int> next;
+      std::vector<char> next_live(states_.size(), 0);
+      for (int s : current) {
+        const State& state = states_[static_cast<size_t>(s)];
+        if (state.kind == State::Kind::Atom && atom_matches(tree, *state.atom, e)) add(state.out1, next_live, next);
+      }
+      current = std::move(next);
+      live = std::move(next_live);
+      if (current.empty()) return false;
+    }
+    return live[0] != 0;
   }
 
  private:
-  bool element(const Pattern& p, Element e) const {
+  struct State {
+    enum class Kind : uint8_t { Match, Atom, Split };
+    Kind kind;
+    const Pattern* atom;
+    int out1;
+    int out2;
+  };
+
+  int make(State::Kind kind, const Pattern* atom, int out1, int out2) {
+    states_.push_back({kind, atom, out1, out2});
+    return static_cast<int>(states_.size() - 1);
+  }
+
+  // The states of `p`, continuing to `next`; returns where they start.
+  int compile(const Pattern& p, int next) {
+    switch (p.op) {
+      case Pattern::Op::Sequence: {
+        int at = next;
+        for (size_t i = p.parts.size(); i-- > 0;) at = compile(p.parts[i], at);
+        return at;
+      }
+      case Pattern::Op::Alternatives: {
+        int at = compile(p.parts.back(), next);
+        for (size_t i = p.parts.size() - 1; i-- > 0;) at = make(State::Kind::Split, nullptr, compile(p.parts[i], next), at);
+        return at;
+      }
+      case Pattern::Op::Optional:
+        return make(State::Kind::Split, nullptr, compile(p.parts[0], next), next);
+      case Pattern::Op::Star: {
+        int loop = make(State::Kind::Split, nullptr, -1, next);
+        int body = compile(p.parts[0], loop);
+        states_[static_cast<size_t>(loop)].out1 = body;
+        return loop;
+      }
+      case Pattern::Op::Plus: {
+        int loop = make(State::Kind::Split, nullptr, -1, next);
+        int body = compile(p.parts[0], loop);
+        states_[static_cast<size_t>(loop)].out1 = body;
+        return body;
+      }
+      case Pattern::Op::Kind:
+      case Pattern::Op::Category:
+      case Pattern::Op::Keyword:
+      case Pattern::Op::Punct:
+      case Pattern::Op::Ident:
+      case Pattern::Op::Literal:
+      case Pattern::Op::Group:
+      case Pattern::Op::AnyToken:
+      case Pattern::Op::Any:
+        return make(State::Kind::Atom, &p, next, -1);
+    }
+    return next;
+  }
+
+  // Adds `s` and what it reaches without reading a child.
+  void add(int s, std::vector<char>& live, std::vector<int>& out) const {
+    std::vector<int> pending{s};
+    while (!pending.empty()) {
+      int at = pending.back();
+      pending.pop_back();
+      if (at < 0 || live[static_cast<size_t>(at)]) continue;
+      live[static_cast<size_t>(at)] = 1;
+      const State& state = states_[static_cast<size_t>(at)];
+      if (state.kind == State::Kind::Split) {
+        pending.push_back(state.out2);
+        pending.push_back(state.out1);
+      } else {
+        out.push_back(at);
+      }
+    }
+  }
+
+  static bool atom_matches(const Tree& tree, const Pattern& p, Element e) {
     switch (p.op) {
       case Pattern::Op::Kind:
-        return tree_->is(e, p.kind);
+        return tree.is(e, p.kind);
       case Pattern::Op::Category:
-        return e.is_node() && tree_->category(e.node()) == p.category;
+        return e.is_node() && tree.category(e.node()) == p.category;
       case Pattern::Op::Keyword:
-        return tree_->is_keyword(e, p.keyword);
+        return tree.is_keyword(e, p.keyword);
       case Pattern::Op::Punct:
-        return tree_->is_punct(e, p.punct);
+        return tree.is_punct(e, p.punct);
       case Pattern::Op::Ident:
-        return e.is_token() && tree_->token(e.token()).is_ident();
+        return e.is_token() && tree.token(e.token()).is_ident();
       case Pattern::Op::Literal:
-        return e.is_token() && tree_->token(e.token()).is_literal();
+        return e.is_token() && tree.token(e.token()).is_literal();
       case Pattern::Op::Group:
-        return (e.is_token() && tree_->token(e.token()).is_group()) || tree_->is(e, NodeKind::TokenGroup);
+        return (e.is_token() && tree.token(e.token()).is_group()) || tree.is(e, NodeKind::TokenGroup);
       case Pattern::Op::AnyToken:
         return e.is_token();
       case Pattern::Op::Any:
@@ -241,47 +331,8 @@ class Matcher {
     return false;
   }
 
-  bool sequence(const Pattern& p, size_t part, size_t pos, const Continuation& k) {
-    if (part == p.parts.size()) return k(pos);
-    return match(p.parts[part], pos, [&](size_t next) { return sequence(p, part + 1, next, k); });
-  }
-
-  bool repeat(const Pattern& inner, size_t pos, const Continuation& k) {
-    // Longest first; each round must consume something.
-    return match(inner, pos, [&](size_t next) { return next > pos && repeat(inner, next, k); }) || k(pos);
-  }
-
-  bool match(const Pattern& p, size_t pos, const Continuation& k) {
-    switch (p.op) {
-      case Pattern::Op::Sequence:
-        return sequence(p, 0, pos, k);
-      case Pattern::Op::Alternatives:
-        for (const Pattern& alt : p.parts) {
-          if (match(alt, pos, k)) return true;
-        }
-        return false;
-      case Pattern::Op::Optional:
-        return match(p.parts[0], pos, k) || k(pos);
-      case Pattern::Op::Star:
-        return repeat(p.parts[0], pos, k);
-      case Pattern::Op::Plus:
-        return match(p.parts[0], pos, [&](size_t next) { return repeat(p.parts[0], next, k); });
-      case Pattern::Op::Kind:
-      case Pattern::Op::Category:
-      case Pattern::Op::Keyword:
-      case Pattern::Op::Punct:
-      case Pattern::Op::Ident:
-      case Pattern::Op::Literal:
-      case Pattern::Op::Group:
-      case Pattern::Op::AnyToken:
-      case Pattern::Op::Any:
-        return pos < children_.size() && element(p, children_[pos]) && k(pos + 1);
-    }
-    return false;
-  }
-
-  const Tree* tree_;
-  std::span<const Element> children_;
+  std::vector<State> states_;
+  int start_;
 };
 
 bool delimiting_fits(const Tree& tree, NodeId node, Delimiting delimiting) {
@@ -324,7 +375,9 @@ std::string describe_children(const Tree& tree, NodeId node) {
 }  // namespace
 
 struct LayoutChecker::Layouts {
+  // Kept for the automata, which point into them.
   std::vector<Pattern> patterns;
+  std::vector<Automaton> automata;
   std::string error;
 };
 
@@ -334,6 +387,8 @@ LayoutChecker::LayoutChecker() : layouts_(std::make_unique<Layouts>()) {
     layouts_->patterns.push_back(reader.read());
     if (!reader.error().empty() && layouts_->error.empty()) layouts_->error = "node_kinds.def: " + reader.error();
   }
+  layouts_->automata.reserve(layouts_->patterns.size());
+  for (const Pattern& pattern : layouts_->patterns) layouts_->automata.emplace_back(pattern);
 }
 
 LayoutChecker::~LayoutChecker() = default;
@@ -351,7 +406,7 @@ std::string LayoutChecker::check(const Tree& tree, Element root) const {
       return std::string(name_of(tree.kind(node))) + ": not delimited as declared";
     }
     std::span<const Element> children = tree.children(node);
-    if (!Matcher(tree, children).matches(layouts_->patterns[kind])) {
+    if (!layouts_->automata[kind].matches(tree, children)) {
       return std::string(name_of(tree.kind(node))) + " [" + describe_children(tree, node) + "] does not fit `" +
              std::string(kLayouts[kind].text) + "`";
     }
