@@ -23,7 +23,9 @@ TEST(LayoutCheck, SaysWhichNodeDoesNotFit) {
   EXPECT_NE(checker.check(tree, tree.add(NodeKind::Block, {})), "");
   // Inside a node that fits, the one that does not is found.
   NodeId bad = tree.add(NodeKind::TypeReference, {tokens.add_punct('&', Spacing::Alone, Span::call_site())});
-  EXPECT_NE(checker.check(tree, tree.add(NodeKind::TypeParen, {bad})).find("TypeReference"), std::string::npos);
+  Element inner[] = {bad};
+  NodeId paren = tree.add_group(NodeKind::TypeParen, Delimiter::Parenthesis, Span::call_site(), inner);
+  EXPECT_NE(checker.check(tree, paren).find("TypeReference"), std::string::npos) << checker.check(tree, paren);
 }
 
 // A list of any length is matched without recursion per element.
