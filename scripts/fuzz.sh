@@ -6,7 +6,8 @@
 #
 #   scripts/fuzz.sh [-t SECONDS] [-B BUILD_DIR] [-n] [TARGET...]
 #
-# TARGET is entry-text, entry-tokens or roundtrip (default: all). SECONDS
+# TARGET is entry-text, entry-tokens, roundtrip or generated-items (default:
+# all). SECONDS
 # defaults to 60. The build (clang 14, PINFUT_FUZZ=ON) goes to BUILD_DIR,
 # build-sanitize by default, which scripts/sanitize.sh shares; -n only
 # configures and builds all of it (unit tests included) and stops. Each
@@ -37,7 +38,7 @@ while getopts "t:B:n" option; do
 done
 shift $((OPTIND - 1))
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(entry-text entry-tokens roundtrip)
+[ "${#targets[@]}" -gt 0 ] || targets=(entry-text entry-tokens roundtrip generated-items)
 
 source "$root/scripts/common.sh"
 
@@ -92,10 +93,11 @@ for target in "${targets[@]}"; do
   done
   regressions=()
   [ -d "fuzz/regressions/$name" ] && regressions=("fuzz/regressions/$name")
-  # The text targets get Rust's words; the token target's programs need
-  # fewer bytes for the same work.
+  # The text targets get Rust's words; the token target's programs and the
+  # generator's choices need fewer bytes for the same work.
   options=(-dict=fuzz/rust.dict -max_len=16384)
   [ "$target" != entry-tokens ] || options=(-max_len=2048)
+  [ "$target" != generated-items ] || options=(-max_len=2048)
   "$build/fuzz/$target-fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$artifacts/" "${options[@]}" \
     "$corpus" "$seeds" "${regressions[@]}" >"$build/fuzz-$target.log" 2>&1 &
