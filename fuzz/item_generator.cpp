@@ -540,12 +540,9 @@ class Generator {
   void param(Member& m) {
     if (pick(6) == 5) w(pick(2) ? "#[cfg(all())] " : "#[allow(unused_variables)] ");
     Param p;
-    size_t index = m.params.size();
     size_t k = m.has_body ? pick(9) : pick(2);
-    auto by_value_type = [&] {
-      bool reference = type_(true).second;
-      return reference;
-    };
+    // Writes the type; whether it is a reference type at its top level.
+    auto reference_type = [&] { return type_(true).second; };
     switch (k) {
       case 0:
       case 8: {
@@ -559,13 +556,13 @@ class Generator {
           default: w(p.name); break;
         }
         w(": ");
-        p.cls = by_value_type() ? ParamClass::ByReference : ParamClass::Ident;
+        p.cls = reference_type() ? ParamClass::ByReference : ParamClass::Ident;
         values_.push_back(p.name);
         break;
       }
       case 1:
         w("_: ");
-        p.cls = by_value_type() ? ParamClass::ByReference : ParamClass::Wildcard;
+        p.cls = reference_type() ? ParamClass::ByReference : ParamClass::Wildcard;
         break;
       case 2: {
         std::string a = fresh("t");
@@ -623,7 +620,6 @@ class Generator {
         break;
       }
     }
-    (void)index;
     m.params.push_back(std::move(p));
   }
 
@@ -859,9 +855,9 @@ class Generator {
         w(";");
         break;
       default:
-        // At the start of a statement a block-like expression would end
-        // the statement before an operator.
-        left_operand();
+        // A block-like expression would end the statement before an
+        // operator.
+        operand([](Form f) { return f != Form::BlockLike && f != Form::Closure; });
         w(";");
         break;
     }
@@ -992,7 +988,8 @@ class Generator {
     Atom,       // literal, path, call, macro, tuple, struct literal, group
     Postfix,    // `e.x`, `e.await`, `e?`
     Prefix,     // `!e`, `&e`
-    Binary,     // `a + b`, also `e as T`
+    Binary,      // `a + b`, also `e as T`
+    Comparison,  // `a == b`, which does not chain
     BlockLike,  // block, `if`, `match`, `loop`, `unsafe`, `async` block
     Closure,
   };
@@ -1024,8 +1021,12 @@ class Generator {
   // Where any expression reads as one (a condition: no struct literal may
   // stand there unparenthesised).
   void condition() { operand([](Form) { return false; }); }
-  void left_operand() { operand([](Form f) { return f != Form::BlockLike && f != Form::Closure; }); }
-  void right_operand() { operand([](Form f) { return f != Form::Closure; }); }
+  // Of `+` or `as`; at the start of a statement a block-like expression
+  // would end the statement before the operator.
+  void left_operand() {
+    operand([](Form f) { return f != Form::BlockLike && f != Form::Closure && f != Form::Comparison; });
+  }
+  void right_operand() { operand([](Form f) { return f != Form::Closure && f != Form::Comparison; }); }
   void postfix_operand() { operand([](Form f) { return f == Form::Atom || f == Form::Postfix; }); }
 
   Expr expression() {
@@ -1067,12 +1068,13 @@ class Generator {
           right_operand();
           return {Shape::Compound, Form::Binary};
         }
-        // Comparisons do not chain.
-        auto fits = [](Form f) { return f != Form::BlockLike && f != Form::Closure && f != Form::Binary; };
+        auto fits = [](Form f) {
+          return f != Form::BlockLike && f != Form::Closure && f != Form::Binary && f != Form::Comparison;
+        };
         operand(fits);
         w(" == ");
         operand(fits);
-        return {Shape::Compound, Form::Binary};
+        return {Shape::Compound, Form::Comparison};
       }
       case 7:
         if (pick(3) == 0) {
@@ -1141,7 +1143,9 @@ class Generator {
         return {Shape::Compound, Form::Atom};
       case 16:
         w(pick(2) ? "&" : "!");
-        operand([](Form f) { return f != Form::BlockLike && f != Form::Binary && f != Form::Closure; });
+        operand([](Form f) {
+          return f != Form::BlockLike && f != Form::Binary && f != Form::Comparison && f != Form::Closure;
+        });
         return {Shape::Compound, Form::Prefix};
       case 17:
         left_operand();
