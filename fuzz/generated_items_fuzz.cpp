@@ -259,7 +259,8 @@ class Checker {
         if (e.delimiter != abi::Delim::None) ++depth;
       }
       if (top && e.kind != Kind::Open) last = &e;
-      if (!top) continue;
+      // An invisible group is looked through (a name may be a fragment).
+      if (!top || (e.kind == Kind::Open && e.delimiter == abi::Delim::None)) continue;
       if (p.async_index == abi::kNoIndex && e.is_ident("async")) p.async_index = e.origin;
       if (p.async_index != abi::kNoIndex && p.name_index == abi::kNoIndex) {
         if (after_fn && e.kind == Kind::Ident) p.name_index = e.origin;

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "abi_records.h"
+
 namespace pinfut::gen {
 namespace {
 
@@ -140,7 +142,8 @@ class Generator {
       if (value) w("(");
       return;
     }
-    w(kept ? "__pinfut_fragment(" : "__pinfut_spliced(");
+    w(kept ? abi::kFragmentMarker : abi::kSplicedMarker);
+    w("(");
   }
   void fragment_close(bool value = false) {
     if (!plain_ || value) w(")");
@@ -428,7 +431,7 @@ class Generator {
       w(";");
     } else {
       w(" ");
-      block(true);
+      body();
     }
     restore(std::move(scope));
   }
@@ -454,6 +457,7 @@ class Generator {
           break;
         }
         [[fallthrough]];
+      case 5: w(spliced(fresh("m"))); break;
       default: w(fresh("m")); break;
     }
     method_generics();
@@ -472,7 +476,7 @@ class Generator {
       self_ok_ = m.has_receiver;
       self_mode_ = m.has_receiver ? SelfUse::Rewritten : SelfUse::Kept;
       w(" ");
-      block(true);
+      body();
     } else {
       w(";");
     }
@@ -500,7 +504,25 @@ class Generator {
 
   std::string some_lifetime() {
     if (lifetimes_.empty() || pick(3) == 0) return pick(2) ? "'_" : "'static";
-    return lifetimes_[pick(lifetimes_.size())];
+    const std::string& named = lifetimes_[pick(lifetimes_.size())];
+    // `$l:lifetime`.
+    return pick(6) == 5 ? spliced(named) : named;
+  }
+
+  // `text` in an invisible group the engine may open, as text.
+  std::string spliced(const std::string& text) const {
+    return plain_ ? text : std::string(abi::kSplicedMarker) + "(" + text + ")";
+  }
+
+  // A method's body, now and then a `$b:block`.
+  void body() {
+    if (pick(8) != 7) {
+      block(true);
+      return;
+    }
+    fragment_open(Shape::Single);
+    block(true);
+    fragment_close();
   }
 
   void receiver(Member& m) {
