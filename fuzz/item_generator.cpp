@@ -706,6 +706,11 @@ class Generator {
         w("str");
         return {Shape::Compound, true};
       case 3:
+        // TODO: also `&$t` with `$t` an `impl A + B` fragment, which Rust
+        // accepts (the fragment is one type) but the engine refuses: it
+        // opens the group as it opens an item fragment and then cannot
+        // parse `&impl A + B` ("expected `,`"). To be generated once the
+        // engine keeps such a group.
         w("&mut ");
         type_(false);
         return {Shape::Compound, true};
@@ -819,7 +824,7 @@ class Generator {
   }
 
   void statement() {
-    switch (grow(12)) {
+    switch (grow(13)) {
       case 1: {
         std::string name = fresh("l");
         w("let " + name + " = ");
@@ -876,6 +881,41 @@ class Generator {
       case 9:
         w(";");
         break;
+      case 10:
+        w("let ");
+        pattern();
+        if (pick(2)) {
+          w(": ");
+          type_(false);
+        }
+        w(" = ");
+        expression();
+        w(";");
+        break;
+      case 11:
+        switch (pick(4)) {
+          case 1:
+            w("while let ");
+            pattern();
+            w(" = ");
+            condition();
+            break;
+          case 2:
+            w("'l: loop { if ");
+            condition();
+            w(" { break 'l; } continue 'l; }");
+            return;
+          case 3:
+            w("loop { break; }");
+            return;
+          default:
+            w("while ");
+            condition();
+            break;
+        }
+        w(" ");
+        block(false);
+        break;
       default:
         // A block-like expression would end the statement before an
         // operator.
@@ -888,7 +928,7 @@ class Generator {
   void nested_item() {
     Scope scope = save();
     self_mode_ = SelfUse::Kept;
-    switch (pick(6)) {
+    switch (pick(10)) {
       case 1:
         w("struct Local(u8); impl Local { fn get(&");
         self_token(SelfUse::Kept);
@@ -913,11 +953,28 @@ class Generator {
         self_token(SelfUse::Kept);
         w(") {} }; }");
         break;
+      case 6:
+        w(pick(2) ? "enum E { A, B(u8), C { x: u8 } }" : "struct S2<T: Clone> { f: T, g: Vec<T> }");
+        break;
+      case 7:
+        w("trait Local2 { fn f(&");
+        self_token(SelfUse::Kept);
+        w(") -> u8; }");
+        break;
+      case 8:
+        // `self` in a use tree is not the receiver either.
+        w("use std::io::{");
+        self_token(SelfUse::Kept);
+        w(", Write};");
+        break;
+      case 9:
+        w(pick(2) ? "static S: &str = \"s\";" : "type Alias<'x> = &'x [u8];");
+        break;
       default: {
         self_ok_ = false;
         values_.clear();
         std::string v = fresh("n");
-        w("fn inner(" + v + ": u8) -> u8 ");
+        w(pick(3) == 2 ? "const fn inner(" + v + ": u8) -> u8 " : "fn inner(" + v + ": u8) -> u8 ");
         values_.push_back(v);
         block(true);
         break;
@@ -926,20 +983,124 @@ class Generator {
     restore(std::move(scope));
   }
 
-  // A macro invocation being written. The engine rewrites `self` in a
-  // macro's tokens unless they hold `fn` anywhere; then the whole macro is
-  // left alone, so its `self` uses are made `Kept` when it is done.
+  // A pattern of a `let`, `if let` or `match` arm.
+  Shape pattern() {
+    Depth d(*this);
+    range_pattern_ = false;
+    switch (grow(16)) {
+      case 1: {
+        std::string name = fresh("p");
+        bool plain = pick(2);
+        w(plain ? name : "mut " + name);
+        values_.push_back(name);
+        return plain ? Shape::Single : Shape::Compound;
+      }
+      case 2:
+        w("ref " + fresh("p"));
+        return Shape::Compound;
+      case 3:
+        w("(");
+        pattern();
+        w(", ");
+        pattern();
+        w(")");
+        return Shape::Single;
+      case 4:
+        w("[");
+        pattern();
+        w(", .., ");
+        pattern();
+        w("]");
+        return Shape::Single;
+      case 5:
+        w("Some(");
+        pattern();
+        w(")");
+        return Shape::Compound;
+      case 6:
+        w("Point { x: ");
+        pattern();
+        w(", .. }");
+        return Shape::Compound;
+      case 7: {
+        static constexpr std::string_view kLiterals[] = {"1", "\"s\"", "'c'", "-1", "b'x'", "true"};
+        std::string_view l = kLiterals[pick(std::size(kLiterals))];
+        w(l);
+        return l == "-1" ? Shape::Compound : Shape::Single;
+      }
+      case 8:
+        w(pick(2) ? "0..=9" : "'a'..='z'");
+        range_pattern_ = true;
+        return Shape::Compound;
+      case 9:
+        w("(");
+        pattern();
+        w(" | ");
+        pattern();
+        w(")");
+        return Shape::Single;
+      case 10: {
+        w(pick(2) ? "&" : "&mut ");
+        std::string text;
+        std::swap(text, member_->source);
+        pattern();
+        std::swap(text, member_->source);
+        // `&0..=9` is ambiguous.
+        w(range_pattern_ ? "(" + text + ")" : text);
+        range_pattern_ = false;
+        return Shape::Compound;
+      }
+      case 11: {
+        std::string name = fresh("p");
+        w(name + " @ 1..=5");
+        return Shape::Compound;
+      }
+      case 12:
+        w(pick(2) ? "None" : "std::cmp::Ordering::Less");
+        return Shape::Path;
+      case 13:
+        w("Wrapper(..)");
+        return Shape::Compound;
+      case 14: {
+        // `$p:pat`.
+        std::string text;
+        std::swap(text, member_->source);
+        Shape shape = pattern();
+        std::swap(text, member_->source);
+        fragment_open(shape, true);
+        w(text);
+        fragment_close(true);
+        return Shape::Single;
+      }
+      case 15:
+        w("Self::A");
+        return Shape::Path;
+      default:
+        w("_");
+        return Shape::Single;
+    }
+  }
+
+  // A macro invocation being written. Where the engine rewrites `self`,
+  // it rewrites every `self` of a macro's tokens (in a `use` tree or a
+  // nested item too), unless they hold `fn` anywhere; then it leaves the
+  // whole macro alone. The `self` uses written inside get their fate when
+  // the macro is done; an enclosing macro decides last.
   class MacroScope {
    public:
     explicit MacroScope(Generator& g)
-        : g_(g), text_mark_(g.member_->source.size()), self_mark_(g.member_->selves.size()), outer_(g.in_macro_) {
+        : g_(g),
+          text_mark_(g.member_->source.size()),
+          self_mark_(g.member_->selves.size()),
+          outer_(g.in_macro_),
+          mode_(g.self_mode_) {
       g_.in_macro_ = true;
     }
     ~MacroScope() {
       g_.in_macro_ = outer_;
-      if (!holds_fn(std::string_view(g_.member_->source).substr(text_mark_))) return;
+      SelfUse use = holds_fn(std::string_view(g_.member_->source).substr(text_mark_)) ? SelfUse::Kept : mode_;
       auto& selves = g_.member_->selves;
-      std::fill(selves.begin() + static_cast<std::ptrdiff_t>(self_mark_), selves.end(), SelfUse::Kept);
+      std::fill(selves.begin() + static_cast<std::ptrdiff_t>(self_mark_), selves.end(), use);
     }
     MacroScope(const MacroScope&) = delete;
     MacroScope& operator=(const MacroScope&) = delete;
@@ -960,6 +1121,7 @@ class Generator {
     size_t text_mark_;
     size_t self_mark_;
     bool outer_;
+    SelfUse mode_;
   };
 
   void macro_statement() {
@@ -1012,6 +1174,7 @@ class Generator {
     Prefix,     // `!e`, `&e`
     Binary,      // `a + b`, also `e as T`
     Comparison,  // `a == b`, which does not chain
+    Range,       // `a..b`, lowest of all: an operand only in parentheses
     BlockLike,  // block, `if`, `match`, `loop`, `unsafe`, `async` block
     Closure,
   };
@@ -1035,7 +1198,7 @@ class Generator {
   template <class Fits>
   void operand(Fits fits) {
     auto [text, e] = detached();
-    bool wrap = !fits(e.form);
+    bool wrap = e.form == Form::Range || !fits(e.form);
     if (wrap) w("(");
     w(text);
     if (wrap) w(")");
@@ -1053,10 +1216,14 @@ class Generator {
 
   Expr expression() {
     Depth d(*this);
-    switch (grow(24)) {
-      case 1:
-        w(pick(2) ? "\"text\"" : "1.5f64");
+    switch (grow(37)) {
+      case 1: {
+        static constexpr std::string_view kLiterals[] = {
+            "\"text\"", "1.5f64", "b'x'", "'c'", "0x_ff_u8", "1_000i64", "2.5e3", "r#\"raw\"#", "b\"bytes\"",
+            "true", "\"\\u{1F600}\"", "c\"cstr\""};
+        w(kLiterals[pick(std::size(kLiterals))]);
         return {Shape::Single, Form::Atom};
+      }
       case 2:
         if (!values_.empty()) {
           w(values_[pick(values_.size())]);
@@ -1207,6 +1374,110 @@ class Generator {
         w("unsafe ");
         block(true);
         return {Shape::ItemLike, Form::BlockLike};
+      case 24: {
+        static constexpr std::string_view kOps[] = {" - ", " * ", " / ", " % ", " && ", " || ",
+                                                    " & ", " | ", " ^ ", " >> "};
+        left_operand();
+        w(kOps[pick(std::size(kOps))]);
+        right_operand();
+        return {Shape::Compound, Form::Binary};
+      }
+      case 25: {
+        // After a cast, `<` would open generic arguments.
+        static constexpr std::string_view kOps[] = {" != ", " < ", " <= ", " > ", " >= ", " << "};
+        std::string_view op = kOps[pick(std::size(kOps))];
+        auto fits = [](Form f) {
+          return f != Form::BlockLike && f != Form::Closure && f != Form::Binary && f != Form::Comparison;
+        };
+        operand(fits);
+        w(op);
+        operand(fits);
+        return {Shape::Compound, op == " << " ? Form::Binary : Form::Comparison};
+      }
+      case 26:
+        w(pick(2) ? "-" : "*");
+        operand([](Form f) {
+          return f != Form::BlockLike && f != Form::Binary && f != Form::Comparison && f != Form::Closure;
+        });
+        return {Shape::Compound, Form::Prefix};
+      case 27: {
+        static constexpr std::string_view kCalls[] = {".iter().map(|x| x + 1).collect::<Vec<_>>()", ".clone()",
+                                                      ".into_iter().sum::<u64>()", ".get(0).copied()"};
+        postfix_operand();
+        w(kCalls[pick(std::size(kCalls))]);
+        return {Shape::Compound, Form::Postfix};
+      }
+      case 28: {
+        auto [text, e] = detached();
+        // `1.0` would lex as a float.
+        bool wrap = !(e.form == Form::Atom || e.form == Form::Postfix) || (!text.empty() && std::isdigit(text[0]));
+        w(wrap ? "(" + text + ")" : text);
+        w(pick(2) ? "[0]" : ".0");
+        return {Shape::Compound, Form::Postfix};
+      }
+      case 29:
+        w("[");
+        expression();
+        w(pick(2) ? "; 3]" : ", 2]");
+        return {Shape::Single, Form::Atom};
+      case 30:
+        w(pick(2) ? "<Self as Default>::default()" : "<u8 as From<bool>>::from(true)");
+        return {Shape::Compound, Form::Atom};
+      case 31:
+        w("return ");
+        expression();
+        return {Shape::Compound, Form::Closure};
+      case 32:
+        w("|a: u8, b: &str| -> u8 ");
+        block(true);
+        return {Shape::Compound, Form::Closure};
+      case 33:
+        w("if let ");
+        pattern();
+        w(" = ");
+        condition();
+        w(" ");
+        block(true);
+        w(" else if ");
+        condition();
+        w(" ");
+        block(true);
+        w(" else ");
+        block(true);
+        return {Shape::Compound, Form::BlockLike};
+      case 34:
+        w("match ");
+        condition();
+        w(" { ");
+        pattern();
+        w(" => ");
+        expression();
+        w(", ");
+        pattern();
+        w(" if ");
+        condition();
+        w(" => ");
+        block(true);
+        w(" _ => ");
+        expression();
+        w(" }");
+        return {Shape::Compound, Form::BlockLike};
+      case 35:
+        if (pick(2)) {
+          w("Point { x: ");
+          expression();
+          w(", y: 2 }");
+        } else {
+          w("Wrapper(");
+          expression();
+          w(")");
+        }
+        return {Shape::Compound, Form::Atom};
+      case 36:
+        left_operand();
+        w(pick(2) ? ".." : "..=");
+        right_operand();
+        return {Shape::Compound, Form::Range};
       default:
         break;
     }
@@ -1229,6 +1500,8 @@ class Generator {
   bool self_ok_ = false;
   SelfUse self_mode_ = SelfUse::Kept;
   bool in_macro_ = false;
+  // Whether the pattern just written is a range.
+  bool range_pattern_ = false;
 };
 
 }  // namespace
