@@ -162,7 +162,8 @@ int main(int argc, char** argv) {
     pinfut::abi::Input input;
     std::vector<pinfut::abi::Event> events;
     std::string error;
-    if (!pinfut::abi::decode_input(args, item, input, error) || !pinfut::abi::decode_output(output, input, events, error)) {
+    if (!pinfut::abi::decode_input(args, item, input, error) ||
+        !pinfut::abi::decode_output(output, input, events, error)) {
       answer = "unreadable output: " + error;
     } else if (auto message = pinfut::abi::compile_error_message(events)) {
       answer = "compile_error! " + *message;
@@ -175,7 +176,8 @@ int main(int argc, char** argv) {
   }
 
   long call_kib = reset && peak >= before ? peak - before : -1;
-  double per_token = call_kib >= 0 && tokens > 0 ? static_cast<double>(call_kib) * 1024.0 / static_cast<double>(tokens) : -1;
+  double per_token =
+      call_kib >= 0 && tokens > 0 ? static_cast<double>(call_kib) * 1024.0 / static_cast<double>(tokens) : -1;
   std::printf(
       "{\"tokens\": %zu, \"input_bytes\": %zu, \"status\": %d, \"output_bytes\": %zu, \"rss_before_kib\": %ld, "
       "\"peak_kib\": %ld, \"call_kib\": %ld, \"bytes_per_token\": %.1f, \"answer\": \"%s\"}\n",

@@ -109,22 +109,12 @@ bool next_input_record(Reader& r, Record& rec, std::string& error) {
   rec.begin = r.pos();
   bool ok = r.u8(rec.tag);
   switch (rec.tag) {
-    case kIdent:
-      ok = r.u8(rec.byte) && rec.byte <= 1 && r.text(rec.text);
-      break;
-    case kPunct:
-      ok = r.u8(rec.byte) && r.u8(rec.spacing) && rec.spacing <= 1;
-      break;
-    case kLiteral:
-      ok = r.text(rec.text);
-      break;
-    case kOpen:
-      ok = r.u8(rec.byte) && rec.byte <= 3;
-      break;
-    case kClose:
-      break;
-    default:
-      ok = false;
+    case kIdent: ok = r.u8(rec.byte) && rec.byte <= 1 && r.text(rec.text); break;
+    case kPunct: ok = r.u8(rec.byte) && r.u8(rec.spacing) && rec.spacing <= 1; break;
+    case kLiteral: ok = r.text(rec.text); break;
+    case kOpen: ok = r.u8(rec.byte) && rec.byte <= 3; break;
+    case kClose: break;
+    default: ok = false;
   }
   rec.end = r.pos();
   if (!ok) error = "malformed input record at byte " + std::to_string(rec.begin);
@@ -152,14 +142,12 @@ Event event_of(const Record& rec) {
       e.kind = Event::Kind::Open;
       e.delimiter = static_cast<Delim>(rec.byte);
       break;
-    default:
-      e.kind = Event::Kind::Close;
+    default: e.kind = Event::Kind::Close;
   }
   return e;
 }
 
-bool decode_one_input(std::span<const uint8_t> buffer, Input& input, std::vector<size_t>& opens,
-                      std::string& error) {
+bool decode_one_input(std::span<const uint8_t> buffer, Input& input, std::vector<size_t>& opens, std::string& error) {
   Reader r(buffer);
   Record rec;
   size_t depth = 0;
@@ -250,9 +238,12 @@ bool tokenize_text(std::string_view text, std::vector<Event>& out, std::string& 
     }
     Delim d;
     switch (c) {
-      case '(': case ')': d = Delim::Parenthesis; break;
-      case '{': case '}': d = Delim::Brace; break;
-      case '[': case ']': d = Delim::Bracket; break;
+      case '(':
+      case ')': d = Delim::Parenthesis; break;
+      case '{':
+      case '}': d = Delim::Brace; break;
+      case '[':
+      case ']': d = Delim::Bracket; break;
       default: return fail("a character outside identifiers, punctuation, lifetimes and groups", i);
     }
     Event e;
@@ -281,14 +272,10 @@ bool read_span(Reader& r, const Input& input, SpanRef& span) {
   if (span.resolution > 2) return false;
   switch (span.location) {
     case 0:
-    case 1:
-      return true;
-    case 2:
-      return r.u32(span.first) && span.first < input.count();
-    case 3:
-      return r.u32(span.first) && r.u32(span.last) && span.first < input.count() && span.last < input.count();
-    default:
-      return false;
+    case 1: return true;
+    case 2: return r.u32(span.first) && span.first < input.count();
+    case 3: return r.u32(span.first) && r.u32(span.last) && span.first < input.count() && span.last < input.count();
+    default: return false;
   }
 }
 
@@ -416,8 +403,7 @@ bool decode_output(std::span<const uint8_t> buffer, const Input& input, std::vec
         }
         break;
       }
-      default:
-        return fail("unknown record tag " + std::to_string(tag));
+      default: return fail("unknown record tag " + std::to_string(tag));
     }
   }
   if (depth != 0) {
@@ -430,14 +416,11 @@ bool decode_output(std::span<const uint8_t> buffer, const Input& input, std::vec
 bool same_as_input(const Event& out, const Event& in) {
   if (out.kind != in.kind) return false;
   switch (in.kind) {
-    case Event::Kind::Close:
-      return true;
-    case Event::Kind::Open:
-      return out.delimiter == in.delimiter && out.span == in.span;
+    case Event::Kind::Close: return true;
+    case Event::Kind::Open: return out.delimiter == in.delimiter && out.span == in.span;
     case Event::Kind::Ident:
     case Event::Kind::Punct:
-    case Event::Kind::Literal:
-      return out.origin == in.origin && out.span == in.span;
+    case Event::Kind::Literal: return out.origin == in.origin && out.span == in.span;
   }
   return false;
 }
@@ -485,12 +468,8 @@ std::string render(std::span<const Event> events) {
         if (e.raw) out += "r#";
         out += e.text;
         break;
-      case Event::Kind::Punct:
-        out += e.punct;
-        break;
-      case Event::Kind::Literal:
-        out += e.text;
-        break;
+      case Event::Kind::Punct: out += e.punct; break;
+      case Event::Kind::Literal: out += e.text; break;
       case Event::Kind::Open:
         if (e.delimiter == Delim::None) {
           out += kFragmentMarker;
@@ -524,15 +503,9 @@ std::string spaced(std::span<const Event> events) {
   };
   for (const Event& e : events) {
     switch (e.kind) {
-      case Event::Kind::Ident:
-        word(e, e.raw ? "r#" + e.text : e.text);
-        break;
-      case Event::Kind::Punct:
-        word(e, std::string(1, e.punct));
-        break;
-      case Event::Kind::Literal:
-        word(e, e.text);
-        break;
+      case Event::Kind::Ident: word(e, e.raw ? "r#" + e.text : e.text); break;
+      case Event::Kind::Punct: word(e, std::string(1, e.punct)); break;
+      case Event::Kind::Literal: word(e, e.text); break;
       case Event::Kind::Open:
         open.push_back(e.delimiter);
         if (e.delimiter != Delim::None) word(e, std::string(1, opening(e.delimiter)));

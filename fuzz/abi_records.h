@@ -42,12 +42,12 @@ struct SpanRef {
 struct Event {
   enum class Kind : uint8_t { Ident, Punct, Literal, Open, Close };
   Kind kind = Kind::Punct;
-  bool raw = false;    // Ident
-  bool joint = false;  // Punct
-  char punct = 0;      // Punct
+  bool raw = false;                      // Ident
+  bool joint = false;                    // Punct
+  char punct = 0;                        // Punct
   Delim delimiter = Delim::Parenthesis;  // Open
-  std::string text;    // Ident (without `r#`), Literal
-  SpanRef span;        // not for Close
+  std::string text;                      // Ident (without `r#`), Literal
+  SpanRef span;                          // not for Close
   // The input index this token or group is: set for every input event, and
   // for an output event standing for an input token (Input, InputRun, Same).
   uint32_t origin = kNoIndex;

@@ -255,8 +255,10 @@ int main(int argc, char** argv) {
     ++rounds;
   } while (elapsed() < options.seconds);
 
-  std::printf("abi-threads: %zu inputs from %zu files (%zu refused buffers), %zu threads, %zu rounds, %zu calls in %.1f s: %s\n",
-              n, files.size(), refused, threads, rounds, calls, elapsed(),
-              mismatches == 0 ? "every answer is the single-threaded one" : "ANSWERS DIFFER");
+  std::printf(
+      "abi-threads: %zu inputs from %zu files (%zu refused buffers), %zu threads, %zu rounds, %zu calls in %.1f s: "
+      "%s\n",
+      n, files.size(), refused, threads, rounds, calls, elapsed(),
+      mismatches == 0 ? "every answer is the single-threaded one" : "ANSWERS DIFFER");
   return mismatches == 0 ? 0 : 1;
 }

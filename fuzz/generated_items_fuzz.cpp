@@ -35,8 +35,7 @@
     if (!(condition)) fail(message);      \
   } while (false)
 // A check of the async method `which`, whose output is `text`.
-#define PINFUT_NEED(condition, what) \
-  PINFUT_EXPECT(condition, which + ": " + (what) + "\n  came back as: " + text)
+#define PINFUT_NEED(condition, what) PINFUT_EXPECT(condition, which + ": " + (what) + "\n  came back as: " + text)
 
 namespace pinfut::fuzz {
 namespace {
@@ -91,7 +90,8 @@ class Checker {
     PINFUT_EXPECT(first.status == 0, "the ABI failed: " + std::string(first.bytes.begin(), first.bytes.end()));
     PINFUT_EXPECT(first.bytes == second.bytes, "two expansions of one input differ");
     std::string error;
-    PINFUT_EXPECT(abi::decode_input(built_.args, built_.item, input_, error), "the built input does not decode: " + error);
+    PINFUT_EXPECT(abi::decode_input(built_.args, built_.item, input_, error),
+                  "the built input does not decode: " + error);
     PINFUT_EXPECT(abi::decode_output(first.bytes, input_, output_, error), "the output is refused: " + error);
     if (auto message = abi::compile_error_message(output_)) fail("a valid item is refused: " + *message);
     check_structure();
@@ -187,9 +187,10 @@ class Checker {
     size_t pos = 0;
     auto [head_begin, head_end] = events_of(built_.head_first, built_.body_index);
     PINFUT_EXPECT(match_exact(input_.events, head_begin, head_end, output_, pos, true),
-          "the item's head does not come back token for token: " + shown(0, pos + 8));
+                  "the item's head does not come back token for token: " + shown(0, pos + 8));
     const Event& body = input_.token(built_.body_index);
-    PINFUT_EXPECT(pos < output_.size() && abi::same_as_input(output_[pos], body), "the item's body is not its brace group");
+    PINFUT_EXPECT(pos < output_.size() && abi::same_as_input(output_[pos], body),
+                  "the item's body is not its brace group");
     ++pos;
     for (size_t k = 0; k < item_.members.size(); ++k) {
       const gen::Member& m = item_.members[k];
@@ -203,21 +204,19 @@ class Checker {
         case gen::Member::Kind::Other: {
           size_t at = pos;
           PINFUT_EXPECT(match_exact(input_.events, begin, end, output_, pos, true),
-                "member " + std::to_string(k) + " is not async and changed: " + m.source + "\n  came back as: " +
-                    shown(at, at + (end - begin) + 4));
+                        "member " + std::to_string(k) + " is not async and changed: " + m.source +
+                            "\n  came back as: " + shown(at, at + (end - begin) + 4));
           break;
         }
-        case gen::Member::Kind::AsyncFn:
-          pos = check_async(k, m, begin, end, pos);
-          break;
+        case gen::Member::Kind::AsyncFn: pos = check_async(k, m, begin, end, pos); break;
       }
     }
     PINFUT_EXPECT(pos + 1 == output_.size() && output_[pos].kind == Kind::Close,
-          "the output goes on after the last member: " + shown(pos, pos + 20));
+                  "the output goes on after the last member: " + shown(pos, pos + 20));
     for (const Event& e : output_) {
       for (uint32_t d : dropped_) {
         PINFUT_EXPECT(e.origin != d && !(e.span.location == 2 && e.span.first == d),
-              "an inner attribute at the start of the body is still there");
+                      "an inner attribute at the start of the body is still there");
       }
     }
   }
@@ -318,8 +317,9 @@ class Checker {
     std::string which = "async method " + std::to_string(k) + " (" + m.source + ")";
     Parts p = parts_of(begin, end);
     PINFUT_EXPECT(p.async_index != abi::kNoIndex && p.name_index != abi::kNoIndex && p.params_index != abi::kNoIndex,
-          "the harness cannot find the parts of " + which);
-    PINFUT_EXPECT(p.selves.size() == m.selves.size(), "the harness counts other `self` tokens than the generator wrote");
+                  "the harness cannot find the parts of " + which);
+    PINFUT_EXPECT(p.selves.size() == m.selves.size(),
+                  "the harness counts other `self` tokens than the generator wrote");
     PINFUT_EXPECT(m.has_body == (p.body_index != abi::kNoIndex), "the harness misreads the end of " + which);
 
     // The method's extent in the output: up to its body or its `;`.
@@ -333,22 +333,23 @@ class Checker {
     std::string text = abi::spaced(std::span(output_).subspan(pos, region_end - pos));
 
     for (const Event& e : output_) PINFUT_NEED(e.origin != p.async_index, "`async` is still there");
-    size_t fn = find_top(pos, region_end, [&](const Event& e) {
-      return e.is_ident("fn") && e.span.is_input(p.async_index);
-    });
-    PINFUT_NEED(fn + 1 < region_end && output_[fn + 1].origin == p.name_index && output_[fn + 1].span.is_input(p.name_index),
-         "no `fn` at the span of `async` before the name");
-    PINFUT_NEED(text.find(":: core :: pin :: Pin < Box < dyn :: core :: future :: Future < Output =") != std::string::npos,
-         "the return type is not the boxed future");
+    size_t fn =
+        find_top(pos, region_end, [&](const Event& e) { return e.is_ident("fn") && e.span.is_input(p.async_index); });
+    PINFUT_NEED(
+        fn + 1 < region_end && output_[fn + 1].origin == p.name_index && output_[fn + 1].span.is_input(p.name_index),
+        "no `fn` at the span of `async` before the name");
+    PINFUT_NEED(
+        text.find(":: core :: pin :: Pin < Box < dyn :: core :: future :: Future < Output =") != std::string::npos,
+        "the return type is not the boxed future");
     bool send = text.find("+ :: core :: marker :: Send + 'pinfut >>") != std::string::npos;
-    PINFUT_NEED(send == !item_.no_send, item_.no_send ? "the future is `Send` under `?Send`" : "the future is not `Send`");
+    PINFUT_NEED(send == !item_.no_send,
+                item_.no_send ? "the future is `Send` under `?Send`" : "the future is not `Send`");
     PINFUT_NEED(text.find("+ 'pinfut >>") != std::string::npos || send, "the future does not outlive `'pinfut`");
     PINFUT_NEED(!item_.is_trait || text.find("# [ must_use ]") != std::string::npos, "no `#[must_use]`");
     PINFUT_NEED(text.find("# [ allow (") != std::string::npos, "no lint attribute");
 
-    size_t params = find_top(fn, region_end, [&](const Event& e) {
-      return e.kind == Kind::Open && e.span.is_input(p.params_index);
-    });
+    size_t params = find_top(fn, region_end,
+                             [&](const Event& e) { return e.kind == Kind::Open && e.span.is_input(p.params_index); });
     PINFUT_NEED(params < region_end, "the parameter list is not at its span");
     std::string sig = abi::spaced(std::span(output_).subspan(params, after_group(params) - params));
     for (size_t i = 0; i < m.params.size(); ++i) {
@@ -357,23 +358,23 @@ class Checker {
       switch (param.cls) {
         case gen::ParamClass::Wildcard:
         case gen::ParamClass::Pattern:
-          PINFUT_NEED(sig.find(" " + arg + " :") != std::string::npos, "parameter " + std::to_string(i) + " is not " + arg);
+          PINFUT_NEED(sig.find(" " + arg + " :") != std::string::npos,
+                      "parameter " + std::to_string(i) + " is not " + arg);
           PINFUT_NEED(param.cls == gen::ParamClass::Wildcard ||
-                   (sig.find("mut " + arg + " :") != std::string::npos) == param.mut_binding,
-               "parameter " + std::to_string(i) + " has the wrong `mut`");
+                          (sig.find("mut " + arg + " :") != std::string::npos) == param.mut_binding,
+                      "parameter " + std::to_string(i) + " has the wrong `mut`");
           break;
         case gen::ParamClass::Ident:
           // A subpattern after `@` stays.
           PINFUT_NEED((sig.find(" " + param.name + " :") != std::string::npos ||
-                sig.find(" " + param.name + " @") != std::string::npos) &&
-                   sig.find("mut " + param.name + " :") == std::string::npos &&
-                   sig.find("ref " + param.name + " :") == std::string::npos,
-               "parameter " + param.name + " keeps its binding mode in the signature");
+                       sig.find(" " + param.name + " @") != std::string::npos) &&
+                          sig.find("mut " + param.name + " :") == std::string::npos &&
+                          sig.find("ref " + param.name + " :") == std::string::npos,
+                      "parameter " + param.name + " keeps its binding mode in the signature");
           break;
         case gen::ParamClass::Receiver:
         case gen::ParamClass::ByReference:
-        case gen::ParamClass::Unknown:
-          break;
+        case gen::ParamClass::Unknown: break;
       }
     }
 
@@ -385,9 +386,7 @@ class Checker {
         case gen::SelfUse::Receiver:
           PINFUT_NEED(has_origin(index, pos, region_end), "the receiver's " + nth + " is gone");
           break;
-        case gen::SelfUse::Kept:
-          PINFUT_NEED(has_origin(index, pos, region_end), nth + " must stay as written");
-          break;
+        case gen::SelfUse::Kept: PINFUT_NEED(has_origin(index, pos, region_end), nth + " must stay as written"); break;
         case gen::SelfUse::Rewritten: {
           bool rewritten = false;
           for (size_t j = pos; j < region_end; ++j) {
@@ -408,9 +407,10 @@ class Checker {
                   const std::string& text) const {
     std::string body = abi::spaced(std::span(output_).subspan(open + 1, close - open - 1));
     PINFUT_NEED(open + 1 < close && output_[open + 1].is_ident("Box") && output_[open + 1].span.is_input(p.async_index),
-         "the body does not start with `Box` at the span of `async`");
-    PINFUT_NEED(body.rfind("Box :: pin ( async move {", 0) == 0 && body.size() >= 3 && body.substr(body.size() - 3) == "} )",
-         "the body is not `Box::pin(async move { .. })`");
+                "the body does not start with `Box` at the span of `async`");
+    PINFUT_NEED(
+        body.rfind("Box :: pin ( async move {", 0) == 0 && body.size() >= 3 && body.substr(body.size() - 3) == "} )",
+        "the body is not `Box::pin(async move { .. })`");
     auto has = [&](const std::string& s) { return body.find(s) != std::string::npos; };
     if (m.has_receiver) {
       PINFUT_NEED(has(m.mut_receiver ? "let mut __self = self ;" : "let __self = self ;"), "no receiver binding");
@@ -422,19 +422,20 @@ class Checker {
       switch (param.cls) {
         case gen::ParamClass::Ident:
           if (param.mut_unknown) break;
-          PINFUT_NEED(has("let " + std::string(param.mut_binding ? "mut " : "") + param.name + " = " + param.name + " ;"),
-               "no binding statement for " + param.name);
+          PINFUT_NEED(
+              has("let " + std::string(param.mut_binding ? "mut " : "") + param.name + " = " + param.name + " ;"),
+              "no binding statement for " + param.name);
           break;
         case gen::ParamClass::Wildcard:
           PINFUT_NEED(has("let " + arg + " = " + arg + " ;"), "no binding statement for " + arg);
           break;
         case gen::ParamClass::Pattern:
-          PINFUT_NEED(has("= { let " + arg + " = " + arg + " ; " + arg + " } ;"), "no destructuring statement for " + arg);
+          PINFUT_NEED(has("= { let " + arg + " = " + arg + " ; " + arg + " } ;"),
+                      "no destructuring statement for " + arg);
           break;
         case gen::ParamClass::Receiver:
         case gen::ParamClass::ByReference:
-        case gen::ParamClass::Unknown:
-          break;
+        case gen::ParamClass::Unknown: break;
       }
     }
     switch (m.ret) {
@@ -442,9 +443,10 @@ class Checker {
         PINFUT_NEED(has("let _ : ( ) ="), "no `let _: () =` for a method without return type");
         break;
       case gen::ReturnClass::Hinted:
-        PINFUT_NEED(has("if let :: core :: option :: Option :: Some ( __ret ) = :: core :: option :: Option :: None ::") &&
-                 has("let __ret :"),
-             "no return-type hint");
+        PINFUT_NEED(
+            has("if let :: core :: option :: Option :: Some ( __ret ) = :: core :: option :: Option :: None ::") &&
+                has("let __ret :"),
+            "no return-type hint");
         break;
       case gen::ReturnClass::AssocImplTrait:
         PINFUT_NEED(!has("__ret"), "a return-type hint on a method returning an impl-Trait associated type");
@@ -462,7 +464,8 @@ class Checker {
     abi::apply_fragment_markers(item);
     abi::Input again;
     std::string error;
-    PINFUT_EXPECT(abi::decode_input(args, item, again, error), "the output written as source does not decode: " + error);
+    PINFUT_EXPECT(abi::decode_input(args, item, again, error),
+                  "the output written as source does not decode: " + error);
     PINFUT_EXPECT(again.events.size() == output_.size(), "the output written as source lexes to other tokens");
     for (size_t i = 0; i < output_.size(); ++i) {
       const Event& a = output_[i];
@@ -473,16 +476,18 @@ class Checker {
       bool same = a.kind == b.kind && a.text == b.text && a.raw == b.raw && a.punct == b.punct &&
                   (a.kind != Kind::Open || a.delimiter == b.delimiter) && (!spacing_matters || a.joint == b.joint);
       PINFUT_EXPECT(same, "the output written as source lexes to other tokens at token " + std::to_string(i) + " (" +
-                      describe(a) + " against " + describe(b) + "): " + shown(i > 5 ? i - 5 : 0, i + 5));
+                              describe(a) + " against " + describe(b) + "): " + shown(i > 5 ? i - 5 : 0, i + 5));
     }
     Answer answer = expand({}, item);
-    PINFUT_EXPECT(answer.status == 0, "the ABI failed on the output: " + std::string(answer.bytes.begin(), answer.bytes.end()));
+    PINFUT_EXPECT(answer.status == 0,
+                  "the ABI failed on the output: " + std::string(answer.bytes.begin(), answer.bytes.end()));
     std::vector<Event> twice;
     PINFUT_EXPECT(abi::decode_output(answer.bytes, again, twice, error), "the second output is refused: " + error);
     if (auto message = abi::compile_error_message(twice)) fail("the output does not parse as an item: " + *message);
     size_t pos = 0;
-    PINFUT_EXPECT(match_exact(again.events, again.item_start, again.events.size(), twice, pos, false) && pos == twice.size(),
-          "expanding the output changes it:\n  " + abi::render(twice));
+    PINFUT_EXPECT(
+        match_exact(again.events, again.item_start, again.events.size(), twice, pos, false) && pos == twice.size(),
+        "expanding the output changes it:\n  " + abi::render(twice));
   }
 
   const gen::Item& item_;

@@ -92,7 +92,6 @@ class Generator {
   // Past the caps, every recursive production takes its first alternative.
   bool full() const { return written_ + (member_ != nullptr ? member_->source.size() : 0) > kMaxSourceBytes; }
   size_t grow(size_t n) { return full() || depth_ >= kMaxDepth ? 0 : pick(n); }
-  bool maybe(size_t one_in) { return grow(one_in) == one_in - 1; }
 
   // The member being written, until `end`.
   void begin(Member& m) { member_ = &m; }
@@ -220,9 +219,7 @@ class Generator {
       case 2: generic_list({}, {"'t"}, trait); break;
       case 3: generic_list({"Tt"}, {"'t"}, trait); break;
       case 4: generic_list({"Tt", "Ut"}, {"'t", "'u"}, trait); break;
-      case 5:
-        w("<const N: usize>");
-        break;
+      case 5: w("<const N: usize>"); break;
       default: break;
     }
   }
@@ -307,19 +304,13 @@ class Generator {
       return;
     }
     switch (k) {
-      case 5:
-        plain_fn();
-        break;
+      case 5: plain_fn(); break;
       case 6:
         w(is_trait_ ? (pick(2) ? "const " + fresh("C") + ": u8;" : "const " + fresh("C") + ": u8 = 1;")
                     : "const " + fresh("C") + ": &'static str = \"c\";");
         break;
-      case 7:
-        assoc_type();
-        break;
-      case 8:
-        item_macro();
-        break;
+      case 7: assoc_type(); break;
+      case 8: item_macro(); break;
       case 9: {
         // `$i:item`: the engine splices it and sees the method inside.
         fragment_open(Shape::ItemLike);
@@ -331,12 +322,8 @@ class Generator {
         fragment_close();
         break;
       }
-      case 10:
-        async_fn(m, true, false);
-        break;
-      case 11:
-        async_fn(m, false, true);
-        break;
+      case 10: async_fn(m, true, false); break;
+      case 11: async_fn(m, false, true); break;
     }
   }
 
@@ -377,8 +364,8 @@ class Generator {
   void member_attributes() {
     size_t n = pick(3) == 2 ? 1 + pick(2) : 0;
     static constexpr std::string_view kAttrs[] = {
-        "#[inline]", "/// Documented.\n", "#[cfg(all())]", "#[allow(clippy::all)]", "#[doc(hidden)]",
-        "#[must_use]", "#[cfg_attr(all(), allow(unused))]", "/** Block doc. */"};
+        "#[inline]", "/// Documented.\n", "#[cfg(all())]", "#[allow(clippy::all)]", "#[doc(hidden)]", "#[must_use]",
+        "#[cfg_attr(all(), allow(unused))]", "/** Block doc. */"};
     for (size_t i = 0; i < n; ++i) {
       size_t k = pick(std::size(kAttrs) + 1);
       if (k == std::size(kAttrs)) {
@@ -397,8 +384,8 @@ class Generator {
 
   void outer_attributes() {
     size_t n = pick(3);
-    static constexpr std::string_view kAttrs[] = {"#[doc = \"An item.\"]", "/// Documented.\n",
-                                                  "#[allow(dead_code)]", "#[cfg_attr(all(), allow(unused))]"};
+    static constexpr std::string_view kAttrs[] = {
+        "#[doc = \"An item.\"]", "/// Documented.\n", "#[allow(dead_code)]", "#[cfg_attr(all(), allow(unused))]"};
     for (size_t i = 0; i < n; ++i) {
       w(kAttrs[pick(std::size(kAttrs))]);
       w(" ");
@@ -485,9 +472,18 @@ class Generator {
 
   void method_generics() {
     switch (pick(9)) {
-      case 1: w("<T>"); types_.push_back("T"); break;
-      case 2: w("<T: Clone + Send>"); types_.push_back("T"); break;
-      case 3: w("<'a>"); lifetimes_.push_back("'a"); break;
+      case 1:
+        w("<T>");
+        types_.push_back("T");
+        break;
+      case 2:
+        w("<T: Clone + Send>");
+        types_.push_back("T");
+        break;
+      case 3:
+        w("<'a>");
+        lifetimes_.push_back("'a");
+        break;
       case 4:
         w("<'a, 'b: 'a, T: 'a + ?Sized>");
         lifetimes_.push_back("'a");
@@ -495,9 +491,20 @@ class Generator {
         types_.push_back("T");
         break;
       case 5: w("<const L: usize>"); break;
-      case 6: w("<#[cfg(all())] T: Clone, U>"); types_.push_back("T"); types_.push_back("U"); break;
-      case 7: w("<F: Fn(u8) -> u8 + Send>"); types_.push_back("F"); break;
-      case 8: w("<'a, T>"); lifetimes_.push_back("'a"); types_.push_back("T"); break;
+      case 6:
+        w("<#[cfg(all())] T: Clone, U>");
+        types_.push_back("T");
+        types_.push_back("U");
+        break;
+      case 7:
+        w("<F: Fn(u8) -> u8 + Send>");
+        types_.push_back("F");
+        break;
+      case 8:
+        w("<'a, T>");
+        lifetimes_.push_back("'a");
+        types_.push_back("T");
+        break;
       default: break;
     }
   }
@@ -571,9 +578,15 @@ class Generator {
         p.name = fresh("a");
         size_t mode = m.has_body ? pick(6) : 0;
         switch (mode) {
-          case 1: w("mut " + p.name); p.mut_binding = true; break;
+          case 1:
+            w("mut " + p.name);
+            p.mut_binding = true;
+            break;
           case 2: w("ref " + p.name); break;
-          case 3: w("ref mut " + p.name); p.mut_unknown = true; break;
+          case 3:
+            w("ref mut " + p.name);
+            p.mut_unknown = true;
+            break;
           case 4: w(p.name + " @ _"); break;
           default: w(p.name); break;
         }
@@ -590,7 +603,10 @@ class Generator {
         std::string a = fresh("t");
         std::string b = fresh("t");
         switch (pick(4)) {
-          case 1: w("(" + a + ", mut " + b + "): (u8, String)"); p.mut_binding = true; break;
+          case 1:
+            w("(" + a + ", mut " + b + "): (u8, String)");
+            p.mut_binding = true;
+            break;
           case 2: w("(" + a + ", ..): (u8, u8, u8)"); break;
           case 3: w("((" + a + ", " + b + "), _): ((u8, u8), ())"); break;
           default: w("(" + a + ", " + b + "): (u8, String)"); break;
@@ -602,7 +618,10 @@ class Generator {
       case 3:
         switch (pick(3)) {
           case 1: w("Point { x: px, .. }: Point"); break;
-          case 2: w("Point { mut x, y }: Point"); p.mut_binding = true; break;
+          case 2:
+            w("Point { mut x, y }: Point");
+            p.mut_binding = true;
+            break;
           default: w("Point { x, y }: Point"); break;
         }
         p.cls = ParamClass::Pattern;
@@ -649,18 +668,10 @@ class Generator {
     size_t k = pick(9);
     if (k == 8 && futs_.empty()) k = 2;
     switch (k) {
-      case 0:
-        m.ret = ReturnClass::None;
-        return;
-      case 1:
-        w(" -> ()");
-        break;
-      case 6:
-        w(" -> Self");
-        break;
-      case 7:
-        w(" -> impl Iterator<Item = u8> + Send");
-        break;
+      case 0: m.ret = ReturnClass::None; return;
+      case 1: w(" -> ()"); break;
+      case 6: w(" -> Self"); break;
+      case 7: w(" -> impl Iterator<Item = u8> + Send"); break;
       case 8: {
         const std::string& fut = futs_[pick(futs_.size())];
         w(pick(2) ? " -> Self::" + fut : " -> Option<Self::" + fut + ">");
@@ -777,20 +788,14 @@ class Generator {
         if (types_.empty()) break;
         w(types_[pick(types_.size())]);
         return {Shape::Single, false};
-      case 13:
-        w(pick(2) ? "fn(&u8) -> &u8" : "unsafe extern \"C\" fn(u8)");
-        return {Shape::ItemLike, false};
-      case 14:
-        w(pick(2) ? "*const u8" : "*mut String");
-        return {Shape::Compound, false};
+      case 13: w(pick(2) ? "fn(&u8) -> &u8" : "unsafe extern \"C\" fn(u8)"); return {Shape::ItemLike, false};
+      case 14: w(pick(2) ? "*const u8" : "*mut String"); return {Shape::Compound, false};
       case 15:
         w(pick(2) ? "std::collections::HashMap<String, " : "::std::sync::Arc<");
         type_(false);
         w(">");
         return {Shape::Compound, false};
-      case 16:
-        w("std::string::String");
-        return {Shape::Path, false};
+      case 16: w("std::string::String"); return {Shape::Path, false};
       case 17: {
         // `$t:ty`.
         std::string inner;
@@ -849,12 +854,8 @@ class Generator {
         values_.push_back(a);
         break;
       }
-      case 4:
-        nested_item();
-        break;
-      case 5:
-        macro_statement();
-        break;
+      case 4: nested_item(); break;
+      case 5: macro_statement(); break;
       case 6:
         w("if ");
         condition();
@@ -878,9 +879,7 @@ class Generator {
         condition();
         w(" else { return Default::default(); };");
         break;
-      case 9:
-        w(";");
-        break;
+      case 9: w(";"); break;
       case 10:
         w("let ");
         pattern();
@@ -905,9 +904,7 @@ class Generator {
             condition();
             w(" { break 'l; } continue 'l; }");
             return;
-          case 3:
-            w("loop { break; }");
-            return;
+          case 3: w("loop { break; }"); return;
           default:
             w("while ");
             condition();
@@ -936,12 +933,8 @@ class Generator {
         self_token(SelfUse::Kept);
         w(".0 } }");
         break;
-      case 2:
-        w("const K: u8 = 1;");
-        break;
-      case 3:
-        w("use std::fmt::Write as _;");
-        break;
+      case 2: w("const K: u8 = 1;"); break;
+      case 3: w("use std::fmt::Write as _;"); break;
       case 4:
         // A `macro_rules!` without `fn` is rewritten like any macro body.
         w("macro_rules! mm { () => { ");
@@ -953,9 +946,7 @@ class Generator {
         self_token(SelfUse::Kept);
         w(") {} }; }");
         break;
-      case 6:
-        w(pick(2) ? "enum E { A, B(u8), C { x: u8 } }" : "struct S2<T: Clone> { f: T, g: Vec<T> }");
-        break;
+      case 6: w(pick(2) ? "enum E { A, B(u8), C { x: u8 } }" : "struct S2<T: Clone> { f: T, g: Vec<T> }"); break;
       case 7:
         w("trait Local2 { fn f(&");
         self_token(SelfUse::Kept);
@@ -967,9 +958,7 @@ class Generator {
         self_token(SelfUse::Kept);
         w(", Write};");
         break;
-      case 9:
-        w(pick(2) ? "static S: &str = \"s\";" : "type Alias<'x> = &'x [u8];");
-        break;
+      case 9: w(pick(2) ? "static S: &str = \"s\";" : "type Alias<'x> = &'x [u8];"); break;
       default: {
         self_ok_ = false;
         values_.clear();
@@ -995,9 +984,7 @@ class Generator {
         values_.push_back(name);
         return plain ? Shape::Single : Shape::Compound;
       }
-      case 2:
-        w("ref " + fresh("p"));
-        return Shape::Compound;
+      case 2: w("ref " + fresh("p")); return Shape::Compound;
       case 3:
         w("(");
         pattern();
@@ -1055,12 +1042,8 @@ class Generator {
         w(name + " @ 1..=5");
         return Shape::Compound;
       }
-      case 12:
-        w(pick(2) ? "None" : "std::cmp::Ordering::Less");
-        return Shape::Path;
-      case 13:
-        w("Wrapper(..)");
-        return Shape::Compound;
+      case 12: w(pick(2) ? "None" : "std::cmp::Ordering::Less"); return Shape::Path;
+      case 13: w("Wrapper(..)"); return Shape::Compound;
       case 14: {
         // `$p:pat`.
         std::string text;
@@ -1072,12 +1055,8 @@ class Generator {
         fragment_close(true);
         return Shape::Single;
       }
-      case 15:
-        w("Self::A");
-        return Shape::Path;
-      default:
-        w("_");
-        return Shape::Single;
+      case 15: w("Self::A"); return Shape::Path;
+      default: w("_"); return Shape::Single;
     }
   }
 
@@ -1110,8 +1089,8 @@ class Generator {
     static bool holds_fn(std::string_view text) {
       for (size_t at = text.find("fn"); at != std::string_view::npos; at = text.find("fn", at + 1)) {
         bool starts = at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
-        bool ends = at + 2 == text.size() ||
-                    !(std::isalnum(static_cast<unsigned char>(text[at + 2])) || text[at + 2] == '_');
+        bool ends =
+            at + 2 == text.size() || !(std::isalnum(static_cast<unsigned char>(text[at + 2])) || text[at + 2] == '_');
         if (starts && ends) return true;
       }
       return false;
@@ -1169,13 +1148,13 @@ class Generator {
 
   // How an expression binds, for where it may stand without parentheses.
   enum class Form : uint8_t {
-    Atom,       // literal, path, call, macro, tuple, struct literal, group
-    Postfix,    // `e.x`, `e.await`, `e?`
-    Prefix,     // `!e`, `&e`
+    Atom,        // literal, path, call, macro, tuple, struct literal, group
+    Postfix,     // `e.x`, `e.await`, `e?`
+    Prefix,      // `!e`, `&e`
     Binary,      // `a + b`, also `e as T`
     Comparison,  // `a == b`, which does not chain
     Range,       // `a..b`, lowest of all: an operand only in parentheses
-    BlockLike,  // block, `if`, `match`, `loop`, `unsafe`, `async` block
+    BlockLike,   // block, `if`, `match`, `loop`, `unsafe`, `async` block
     Closure,
   };
   struct Expr {
@@ -1205,67 +1184,57 @@ class Generator {
   }
   // Where any expression reads as one (a condition: no struct literal may
   // stand there unparenthesised).
-  void condition() { operand([](Form) { return false; }); }
+  void condition() {
+    operand([](Form) { return false; });
+  }
   // Of `+` or `as`; at the start of a statement a block-like expression
   // would end the statement before the operator.
   void left_operand() {
     operand([](Form f) { return f != Form::BlockLike && f != Form::Closure && f != Form::Comparison; });
   }
-  void right_operand() { operand([](Form f) { return f != Form::Closure && f != Form::Comparison; }); }
-  void postfix_operand() { operand([](Form f) { return f == Form::Atom || f == Form::Postfix; }); }
+  void right_operand() {
+    operand([](Form f) { return f != Form::Closure && f != Form::Comparison; });
+  }
+  void postfix_operand() {
+    operand([](Form f) { return f == Form::Atom || f == Form::Postfix; });
+  }
 
+  // An expression; the first alternative is the literal `1`.
   Expr expression() {
     Depth d(*this);
-    switch (grow(37)) {
-      case 1: {
+    switch (grow(5)) {
+      case 1: return atom();
+      case 2: return operation();
+      case 3: return postfix();
+      case 4: return control();
+      default: break;
+    }
+    w("1");
+    return {Shape::Single, Form::Atom};
+  }
+
+  // Literals, names, calls, macros, aggregates.
+  Expr atom() {
+    switch (pick(11)) {
+      case 0: {
         static constexpr std::string_view kLiterals[] = {
-            "\"text\"", "1.5f64", "b'x'", "'c'", "0x_ff_u8", "1_000i64", "2.5e3", "r#\"raw\"#", "b\"bytes\"",
-            "true", "\"\\u{1F600}\"", "c\"cstr\""};
+            "\"text\"", "1.5f64", "b'x'", "'c'", "0x_ff_u8", "1_000i64", "2.5e3", "r#\"raw\"#", "b\"bytes\"", "true",
+            "\"\\u{1F600}\"", "c\"cstr\""};
         w(kLiterals[pick(std::size(kLiterals))]);
         return {Shape::Single, Form::Atom};
       }
-      case 2:
+      case 1:
         if (!values_.empty()) {
           w(values_[pick(values_.size())]);
           return {Shape::Single, Form::Atom};
         }
         break;
-      case 3:
-        if (!self_ok_) break;
-        self_use();
-        w(pick(2) ? ".field" : ".0");
-        return {Shape::Compound, Form::Postfix};
-      case 4: {
-        if (!self_ok_) break;
-        bool borrow = pick(2);
-        if (borrow) w("&");
-        self_use();
-        w(".method(");
-        expression();
-        w(")");
-        return {Shape::Compound, borrow ? Form::Prefix : Form::Postfix};
-      }
-      case 5:
+      case 2:
         w(pick(2) ? "Self::assoc(" : "Self::new(");
         expression();
         w(")");
         return {Shape::Compound, Form::Atom};
-      case 6: {
-        if (pick(2)) {
-          left_operand();
-          w(" + ");
-          right_operand();
-          return {Shape::Compound, Form::Binary};
-        }
-        auto fits = [](Form f) {
-          return f != Form::BlockLike && f != Form::Closure && f != Form::Binary && f != Form::Comparison;
-        };
-        operand(fits);
-        w(" == ");
-        operand(fits);
-        return {Shape::Compound, Form::Comparison};
-      }
-      case 7:
+      case 3:
         if (pick(3) == 0) {
           // A path of two segments: its `self` is not the receiver, but in
           // a macro's tokens every `self` is rewritten.
@@ -1281,87 +1250,86 @@ class Generator {
         expression();
         w(")");
         return {Shape::Compound, Form::Atom};
-      case 8:
-        block(true);
-        return {Shape::Single, Form::BlockLike};
-      case 9:
-        w("if ");
-        condition();
-        w(" ");
-        block(true);
-        w(" else ");
-        block(true);
-        return {Shape::Compound, Form::BlockLike};
-      case 10:
-        w("match ");
-        condition();
-        w(" { Some(v) => v, None if ");
-        condition();
-        w(" => 0, _ => ");
-        expression();
-        w(" }");
-        return {Shape::Compound, Form::BlockLike};
-      case 11:
-        w(pick(2) ? "move || " : "|c: u8| ");
-        expression();
-        return {Shape::Compound, Form::Closure};
-      case 12:
-        // Begins with a keyword that can begin an item.
-        w("async move ");
-        block(true);
-        return {Shape::ItemLike, Form::BlockLike};
-      case 13:
-        postfix_operand();
-        w(".await");
-        return {Shape::Compound, Form::Postfix};
-      case 14:
-      {
+      case 4: {
         MacroScope scope(*this);
         w("format!(\"{}\", ");
         expression();
         w(")");
       }
         return {Shape::Compound, Form::Atom};
-      case 15:
-      {
+      case 5: {
         MacroScope scope(*this);
         w("vec![");
         expression();
         w(", 2]");
       }
         return {Shape::Compound, Form::Atom};
-      case 16:
-        w(pick(2) ? "&" : "!");
-        operand([](Form f) {
-          return f != Form::BlockLike && f != Form::Binary && f != Form::Comparison && f != Form::Closure;
-        });
-        return {Shape::Compound, Form::Prefix};
-      case 17:
-        left_operand();
-        w(" as u64");
-        return {Shape::Compound, Form::Binary};
-      case 18:
+      case 6:
         w("(");
         expression();
         w(", ");
         expression();
         w(")");
         return {Shape::Single, Form::Atom};
-      case 19:
+      case 7:
         w("Self { field: ");
         expression();
         w(", ..Default::default() }");
         return {Shape::Compound, Form::Atom};
-      case 20:
-        postfix_operand();
-        w("?");
-        return {Shape::Compound, Form::Postfix};
-      case 21:
-        w("'outer: loop { break 'outer ");
+      case 8:
+        w("[");
         expression();
-        w("; }");
-        return {Shape::Compound, Form::BlockLike};
-      case 22: {
+        w(pick(2) ? "; 3]" : ", 2]");
+        return {Shape::Single, Form::Atom};
+      case 9:
+        w(pick(2) ? "<Self as Default>::default()" : "<u8 as From<bool>>::from(true)");
+        return {Shape::Compound, Form::Atom};
+      case 10:
+        if (pick(2)) {
+          w("Point { x: ");
+          expression();
+          w(", y: 2 }");
+        } else {
+          w("Wrapper(");
+          expression();
+          w(")");
+        }
+        return {Shape::Compound, Form::Atom};
+      default: break;
+    }
+    w("1");
+    return {Shape::Single, Form::Atom};
+  }
+
+  // Prefix, binary and range operators, casts, a fragment as an operand.
+  Expr operation() {
+    switch (pick(8)) {
+      case 0: {
+        if (pick(2)) {
+          left_operand();
+          w(" + ");
+          right_operand();
+          return {Shape::Compound, Form::Binary};
+        }
+        auto fits = [](Form f) {
+          return f != Form::BlockLike && f != Form::Closure && f != Form::Binary && f != Form::Comparison;
+        };
+        operand(fits);
+        w(" == ");
+        operand(fits);
+        return {Shape::Compound, Form::Comparison};
+      }
+      case 1:
+        w(pick(2) ? "&" : "!");
+        operand([](Form f) {
+          return f != Form::BlockLike && f != Form::Binary && f != Form::Comparison && f != Form::Closure;
+        });
+        return {Shape::Compound, Form::Prefix};
+      case 2:
+        left_operand();
+        w(" as u64");
+        return {Shape::Compound, Form::Binary};
+      case 3: {
         // `$e:expr`: a compound keeps its group, so `(a + b) * 2` stays.
         auto [text, e] = detached();
         fragment_open(e.shape, true);
@@ -1370,19 +1338,15 @@ class Generator {
         w(" * 2");
         return {Shape::Compound, Form::Binary};
       }
-      case 23:
-        w("unsafe ");
-        block(true);
-        return {Shape::ItemLike, Form::BlockLike};
-      case 24: {
-        static constexpr std::string_view kOps[] = {" - ", " * ", " / ", " % ", " && ", " || ",
-                                                    " & ", " | ", " ^ ", " >> "};
+      case 4: {
+        static constexpr std::string_view kOps[] = {
+            " - ", " * ", " / ", " % ", " && ", " || ", " & ", " | ", " ^ ", " >> "};
         left_operand();
         w(kOps[pick(std::size(kOps))]);
         right_operand();
         return {Shape::Compound, Form::Binary};
       }
-      case 25: {
+      case 5: {
         // After a cast, `<` would open generic arguments.
         static constexpr std::string_view kOps[] = {" != ", " < ", " <= ", " > ", " >= ", " << "};
         std::string_view op = kOps[pick(std::size(kOps))];
@@ -1394,20 +1358,57 @@ class Generator {
         operand(fits);
         return {Shape::Compound, op == " << " ? Form::Binary : Form::Comparison};
       }
-      case 26:
+      case 6:
         w(pick(2) ? "-" : "*");
         operand([](Form f) {
           return f != Form::BlockLike && f != Form::Binary && f != Form::Comparison && f != Form::Closure;
         });
         return {Shape::Compound, Form::Prefix};
-      case 27: {
-        static constexpr std::string_view kCalls[] = {".iter().map(|x| x + 1).collect::<Vec<_>>()", ".clone()",
-                                                      ".into_iter().sum::<u64>()", ".get(0).copied()"};
+      case 7:
+        left_operand();
+        w(pick(2) ? ".." : "..=");
+        right_operand();
+        return {Shape::Compound, Form::Range};
+      default: break;
+    }
+    w("1");
+    return {Shape::Single, Form::Atom};
+  }
+
+  // Field and method access, `.await`, `?`, indexing.
+  Expr postfix() {
+    switch (pick(6)) {
+      case 0:
+        if (!self_ok_) break;
+        self_use();
+        w(pick(2) ? ".field" : ".0");
+        return {Shape::Compound, Form::Postfix};
+      case 1: {
+        if (!self_ok_) break;
+        bool borrow = pick(2);
+        if (borrow) w("&");
+        self_use();
+        w(".method(");
+        expression();
+        w(")");
+        return {Shape::Compound, borrow ? Form::Prefix : Form::Postfix};
+      }
+      case 2:
+        postfix_operand();
+        w(".await");
+        return {Shape::Compound, Form::Postfix};
+      case 3:
+        postfix_operand();
+        w("?");
+        return {Shape::Compound, Form::Postfix};
+      case 4: {
+        static constexpr std::string_view kCalls[] = {
+            ".iter().map(|x| x + 1).collect::<Vec<_>>()", ".clone()", ".into_iter().sum::<u64>()", ".get(0).copied()"};
         postfix_operand();
         w(kCalls[pick(std::size(kCalls))]);
         return {Shape::Compound, Form::Postfix};
       }
-      case 28: {
+      case 5: {
         auto [text, e] = detached();
         // `1.0` would lex as a float.
         bool wrap = !(e.form == Form::Atom || e.form == Form::Postfix) || (!text.empty() && std::isdigit(text[0]));
@@ -1415,23 +1416,60 @@ class Generator {
         w(pick(2) ? "[0]" : ".0");
         return {Shape::Compound, Form::Postfix};
       }
-      case 29:
-        w("[");
+      default: break;
+    }
+    w("1");
+    return {Shape::Single, Form::Atom};
+  }
+
+  // Blocks, branches, loops, closures.
+  Expr control() {
+    switch (pick(11)) {
+      case 0: block(true); return {Shape::Single, Form::BlockLike};
+      case 1:
+        w("if ");
+        condition();
+        w(" ");
+        block(true);
+        w(" else ");
+        block(true);
+        return {Shape::Compound, Form::BlockLike};
+      case 2:
+        w("match ");
+        condition();
+        w(" { Some(v) => v, None if ");
+        condition();
+        w(" => 0, _ => ");
         expression();
-        w(pick(2) ? "; 3]" : ", 2]");
-        return {Shape::Single, Form::Atom};
-      case 30:
-        w(pick(2) ? "<Self as Default>::default()" : "<u8 as From<bool>>::from(true)");
-        return {Shape::Compound, Form::Atom};
-      case 31:
+        w(" }");
+        return {Shape::Compound, Form::BlockLike};
+      case 3:
+        w(pick(2) ? "move || " : "|c: u8| ");
+        expression();
+        return {Shape::Compound, Form::Closure};
+      case 4:
+        // Begins with a keyword that can begin an item.
+        w("async move ");
+        block(true);
+        return {Shape::ItemLike, Form::BlockLike};
+      case 5:
+        w("'outer: loop { break 'outer ");
+        expression();
+        w("; }");
+        return {Shape::Compound, Form::BlockLike};
+      case 6:
+        w("unsafe ");
+        block(true);
+        return {Shape::ItemLike, Form::BlockLike};
+      case 7:
         w("return ");
         expression();
         return {Shape::Compound, Form::Closure};
-      case 32:
+      case 8:
         w("|a: u8, b: &str| -> u8 ");
         block(true);
         return {Shape::Compound, Form::Closure};
-      case 33:
+      case 9:
         w("if let ");
         pattern();
         w(" = ");
@@ -1445,7 +1483,7 @@ class Generator {
         w(" else ");
         block(true);
         return {Shape::Compound, Form::BlockLike};
-      case 34:
+      case 10:
         w("match ");
         condition();
         w(" { ");
@@ -1462,24 +1500,7 @@ class Generator {
         expression();
         w(" }");
         return {Shape::Compound, Form::BlockLike};
-      case 35:
-        if (pick(2)) {
-          w("Point { x: ");
-          expression();
-          w(", y: 2 }");
-        } else {
-          w("Wrapper(");
-          expression();
-          w(")");
-        }
-        return {Shape::Compound, Form::Atom};
-      case 36:
-        left_operand();
-        w(pick(2) ? ".." : "..=");
-        right_operand();
-        return {Shape::Compound, Form::Range};
-      default:
-        break;
+      default: break;
     }
     w("1");
     return {Shape::Single, Form::Atom};
