@@ -455,6 +455,13 @@ std::vector<uint32_t> apply_fragment_markers(std::vector<uint8_t>& buffer) {
   return spliced;
 }
 
+void put_open(std::vector<uint8_t>& buffer, Delim delimiter) {
+  buffer.push_back(kOpen);
+  buffer.push_back(static_cast<uint8_t>(delimiter));
+}
+
+void put_close(std::vector<uint8_t>& buffer) { buffer.push_back(kClose); }
+
 std::string render(std::span<const Event> events) {
   std::string out;
   std::vector<Delim> open;

@@ -105,6 +105,10 @@ inline constexpr std::string_view kSplicedMarker = "__pinfut_spliced";
 // first record) of the groups made from `kSplicedMarker`.
 std::vector<uint32_t> apply_fragment_markers(std::vector<uint8_t>& buffer);
 
+// Appends an input buffer's Open record of this delimiter, or a Close.
+void put_open(std::vector<uint8_t>& buffer, Delim delimiter);
+void put_close(std::vector<uint8_t>& buffer);
+
 // Writes `events` as Rust source that lexes back to the same tokens, each
 // invisible group written with `kFragmentMarker`.
 std::string render(std::span<const Event> events);

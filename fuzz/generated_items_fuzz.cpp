@@ -113,13 +113,12 @@ class Checker {
     built_.head_first = next;
     piece(item_.head);
     built_.body_index = next++;
-    built_.item.push_back(0x04);
-    built_.item.push_back(static_cast<uint8_t>(abi::Delim::Brace));
+    abi::put_open(built_.item, abi::Delim::Brace);
     for (const gen::Member& m : item_.members) {
       built_.member_first.push_back(next);
       piece(m.source);
     }
-    built_.item.push_back(0x05);
+    abi::put_close(built_.item);
     built_.end = next;
   }
 
