@@ -462,7 +462,7 @@ void put_open(std::vector<uint8_t>& buffer, Delim delimiter) {
 
 void put_close(std::vector<uint8_t>& buffer) { buffer.push_back(kClose); }
 
-std::string render(std::span<const Event> events) {
+std::string render(std::span<const Event> events, bool markers) {
   std::string out;
   std::vector<Delim> open;
   const Event* previous = nullptr;
@@ -479,7 +479,7 @@ std::string render(std::span<const Event> events) {
       case Event::Kind::Literal: out += e.text; break;
       case Event::Kind::Open:
         if (e.delimiter == Delim::None) {
-          out += kFragmentMarker;
+          if (markers) out += kFragmentMarker;
           out += '(';
         } else {
           out += opening(e.delimiter);

@@ -110,8 +110,10 @@ void put_open(std::vector<uint8_t>& buffer, Delim delimiter);
 void put_close(std::vector<uint8_t>& buffer);
 
 // Writes `events` as Rust source that lexes back to the same tokens, each
-// invisible group written with `kFragmentMarker`.
-std::string render(std::span<const Event> events);
+// invisible group written with `kFragmentMarker`; or, not `markers`, as
+// parentheses, which other Rust tools read the same where a group stays
+// (around an expression, a type or a pattern).
+std::string render(std::span<const Event> events, bool markers = true);
 
 // The tokens separated by single spaces, but for joint punctuation before
 // more punctuation (`::`, `->`, `>>`) and the `'` of a lifetime before its
