@@ -6,11 +6,12 @@
 # them, the fuzz corpora of build-sanitize. Fails on any race report and on
 # any answer that differs from the single-threaded one.
 #
-#   scripts/tsan.sh [-t SECONDS] [-j THREADS] [-B BUILD_DIR]
+#   scripts/tsan.sh [-t SECONDS] [-j THREADS] [-n INPUTS] [-B BUILD_DIR]
 #
-# SECONDS defaults to 10 (one round at least), THREADS to 8, BUILD_DIR to
-# build-tsan. For a longer run: scripts/tsan.sh -t 1800. Installs clang 14
-# and its sanitizer runtimes when missing and run as root.
+# SECONDS defaults to 10 (one round at least), THREADS to 8, INPUTS (calls
+# taken evenly from all the files) to 3000, BUILD_DIR to build-tsan. For a
+# longer run: scripts/tsan.sh -t 1800 -n 20000. Installs clang 14 and its
+# sanitizer runtimes when missing and run as root.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,13 +19,15 @@ cd "$root"
 
 seconds=10
 threads=8
+inputs_max=3000
 build=build-tsan
-while getopts "t:j:B:" option; do
+while getopts "t:j:n:B:" option; do
   case "$option" in
     t) seconds="$OPTARG" ;;
     j) threads="$OPTARG" ;;
+    n) inputs_max="$OPTARG" ;;
     B) build="$OPTARG" ;;
-    *) echo "usage: $0 [-t SECONDS] [-j THREADS] [-B BUILD_DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [-t SECONDS] [-j THREADS] [-n INPUTS] [-B BUILD_DIR]" >&2; exit 2 ;;
   esac
 done
 
@@ -55,4 +58,4 @@ done
 step "thread sanitizer: $threads threads for ${seconds}s on ${inputs[*]}"
 # Any report ends the run with a failure.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:exitcode=66"
-"$build/fuzz/abi-threads" --threads "$threads" --seconds "$seconds" "${inputs[@]}"
+"$build/fuzz/abi-threads" --threads "$threads" --seconds "$seconds" --max-cases "$inputs_max" "${inputs[@]}"
