@@ -2,7 +2,7 @@
 """Runs every benchmark of the macro and prints one table (see
 docs/PERFORMANCE.md for what each figure means). Started by bench/run.sh.
 
-Sections, all by default: expansion, build, micro, typecheck.
+Sections, all by default: expansion, build, micro, typecheck, memory.
 """
 import argparse
 import json
@@ -14,6 +14,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import memory
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BENCH = os.path.join(ROOT, "bench")
@@ -87,7 +89,7 @@ def build_engine_tools():
     generator = ["-G", "Ninja"] if shutil.which("ninja") else []
     run(["cmake", "-S", ROOT, "-B", CMAKE_BUILD, *generator, "-DCMAKE_BUILD_TYPE=Release",
          "-DPINFUT_TESTS=OFF", "-DPINFUT_BENCHMARKS=ON"], stdout=subprocess.DEVNULL)
-    run(["cmake", "--build", CMAKE_BUILD, "--parallel", "--target", "pinfut-expand", "pinfut_bench"],
+    run(["cmake", "--build", CMAKE_BUILD, "--parallel", "--target", "pinfut-expand", "pinfut_bench", "abi-memory"],
         stdout=subprocess.DEVNULL)
 
 
@@ -255,7 +257,7 @@ def ms(seconds):
     return f"{seconds * 1000:.0f} ms"
 
 
-def report(sections, expansion, builds, micro, typecheck, main_size):
+def report(sections, expansion, builds, micro, typecheck, memory_figures, main_size):
     lines = [f"Machine: {machine()}", ""]
     if expansion:
         e = expansion[main_size]
@@ -311,13 +313,15 @@ def report(sections, expansion, builds, micro, typecheck, main_size):
                   f"| generated code (expanded, identity floor) | {t['generated']:.2f} s |",
                   f"| written by hand with Pin<Box<dyn Future>> | {t['handwritten']:.2f} s |", "",
                   f"- generated / hand-written: **{t['generated'] / t['handwritten']:.2f}**", ""]
+    if memory_figures:
+        lines += [memory.report(memory_figures)]
     return "\n".join(lines)
 
 
 def main():
     parser = argparse.ArgumentParser(description="Runs the benchmarks and prints the table.")
     parser.add_argument("sections", nargs="*", metavar="section",
-                        help="expansion, build, micro, typecheck (default: all)")
+                        help="expansion, build, micro, typecheck, memory (default: all)")
     parser.add_argument("--runs", type=int, default=5, help="runs per expansion figure (median)")
     parser.add_argument("--build-runs", type=int, default=3, help="runs per clean-build figure (median)")
     parser.add_argument("--sizes", default="500x8,100x8,2000x8",
@@ -325,7 +329,7 @@ def main():
     parser.add_argument("--typecheck-size", default="100x8")
     args = parser.parse_args()
 
-    all_sections = ["expansion", "build", "micro", "typecheck"]
+    all_sections = ["expansion", "build", "micro", "typecheck", "memory"]
     args.sections = args.sections or all_sections
     unknown = set(args.sections) - set(all_sections)
     if unknown:
@@ -335,9 +339,11 @@ def main():
     setup_cargo_home()
     log("building the engine tools and the macros")
     build_engine_tools()
-    libraries, deps = build_macros()
+    libraries = deps = None
+    if {"expansion", "typecheck"} & set(args.sections):
+        libraries, deps = build_macros()
 
-    expansion = builds = micro = typecheck = None
+    expansion = builds = micro = typecheck = memory_figures = None
     if "expansion" in args.sections:
         expansion = measure_expansion(libraries, deps, sizes, args.runs)
     if "build" in args.sections:
@@ -349,7 +355,10 @@ def main():
         size = tuple(int(x) for x in args.typecheck_size.split("x"))
         typecheck = (size, measure_typecheck(libraries, deps, size, max(3, args.runs // 2)))
 
-    text = report(args.sections, expansion, builds, micro, typecheck, sizes[0])
+    if "memory" in args.sections:
+        memory_figures = memory.measure(CMAKE_BUILD)
+
+    text = report(args.sections, expansion, builds, micro, typecheck, memory_figures, sizes[0])
     with open(os.path.join(WORK, "results.md"), "w") as f:
         f.write(text + "\n")
     print(text)

@@ -70,6 +70,14 @@ Call number_like_the_bridge(const TokenBuffer& from, TokenRange args, TokenRange
 // the engine made up itself is one the compiler accepts.
 void check_output(const Call& call, TokenRange output);
 
+// Lexes the two source texts and flattens their tokens into the C ABI's
+// input buffers (bridge/abi.h), as the Rust layer flattens the compiler's
+// streams; false when either text does not lex. Nesting of any depth is
+// flattened. This is the one place where the harnesses that reach the engine
+// only through the C ABI (abi_records.h) meet its token types.
+bool abi_buffers_from_source(std::string_view args_source, std::string_view item_source,
+                             std::vector<uint8_t>& args_buffer, std::vector<uint8_t>& item_buffer);
+
 }  // namespace pinfut::fuzz
 
 #endif  // PINFUT_FUZZ_FUZZ_SUPPORT_H_

@@ -4,12 +4,16 @@
 # once, and fails when any of them finds a crash, a property violation, a
 # leak, a timeout or a sanitizer report.
 #
-#   scripts/fuzz.sh [-t SECONDS] [-B BUILD_DIR] [-n] [TARGET...]
+#   scripts/fuzz.sh [-t SECONDS] [-B BUILD_DIR] [-n] [-c] [TARGET...]
 #
-# TARGET is entry-text, entry-tokens or roundtrip (default: all). SECONDS
+# TARGET is entry-text, entry-tokens, roundtrip or generated-items (default:
+# all). SECONDS
 # defaults to 60. The build (clang 14, PINFUT_FUZZ=ON) goes to BUILD_DIR,
 # build-sanitize by default, which scripts/sanitize.sh shares; -n only
-# configures and builds all of it (unit tests included) and stops. Each
+# configures and builds all of it (unit tests included) and stops; -c then
+# replays each target's corpus once and prints the engine's edges (src/,
+# unit tests left out) that it reaches, which libFuzzer's `cov:` does not
+# tell apart from the harness's own. Each
 # target's corpus grows in BUILD_DIR/corpus/TARGET across runs, seeded from
 # the test inputs, fuzz/regressions/TARGET and some of the Rust library's
 # sources when they are installed. A failing input is left in
@@ -27,17 +31,19 @@ cd "$root"
 seconds=60
 build=build-sanitize
 build_only=no
-while getopts "t:B:n" option; do
+coverage=no
+while getopts "t:B:nc" option; do
   case "$option" in
     t) seconds="$OPTARG" ;;
     B) build="$OPTARG" ;;
     n) build_only=yes ;;
-    *) echo "usage: $0 [-t SECONDS] [-B BUILD_DIR] [-n] [TARGET...]" >&2; exit 2 ;;
+    c) coverage=yes ;;
+    *) echo "usage: $0 [-t SECONDS] [-B BUILD_DIR] [-n] [-c] [TARGET...]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(entry-text entry-tokens roundtrip)
+[ "${#targets[@]}" -gt 0 ] || targets=(entry-text entry-tokens roundtrip generated-items)
 
 source "$root/scripts/common.sh"
 
@@ -92,10 +98,11 @@ for target in "${targets[@]}"; do
   done
   regressions=()
   [ -d "fuzz/regressions/$name" ] && regressions=("fuzz/regressions/$name")
-  # The text targets get Rust's words; the token target's programs need
-  # fewer bytes for the same work.
+  # The text targets get Rust's words; the token target's programs and the
+  # generator's choices need fewer bytes for the same work.
   options=(-dict=fuzz/rust.dict -max_len=16384)
   [ "$target" != entry-tokens ] || options=(-max_len=2048)
+  [ "$target" != generated-items ] || options=(-max_len=2048)
   "$build/fuzz/$target-fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$artifacts/" "${options[@]}" \
     "$corpus" "$seeds" "${regressions[@]}" >"$build/fuzz-$target.log" 2>&1 &
@@ -119,3 +126,16 @@ for i in "${!targets[@]}"; do
   fi
 done
 [ "${#failed[@]}" -eq 0 ] || die "fuzzing failed: ${failed[*]} (logs in $build/fuzz-TARGET.log)"
+
+if [ "$coverage" = yes ]; then
+  step "engine coverage of each corpus"
+  for target in "${targets[@]}"; do
+    "$build/fuzz/$target-fuzz" -runs=0 -print_coverage=1 "$build/corpus/$target" 2>&1 |
+      awk -v src="$root/src/" -v target="$target" '
+        /^(UN)?COVERED_FUNC/ {
+          file = $NF; sub(/:[0-9]+$/, "", file)
+          if (index(file, src) == 1 && file !~ /_test\.cpp$/) { split($5, e, "/"); covered += e[1]; total += e[2] }
+        }
+        END { if (total) printf "%-15s %d of %d engine edges (%.1f%%)\n", target, covered, total, 100 * covered / total }'
+  done
+fi

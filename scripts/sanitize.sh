@@ -2,11 +2,14 @@
 # The engine under AddressSanitizer and UndefinedBehaviorSanitizer: builds
 # the unit tests and the fuzz targets with both (clang 14, one build that
 # scripts/fuzz.sh shares), runs ctest with leak detection, then every fuzz
-# target at the same time for a smoke run. Fails on any sanitizer report,
-# leak, crash or property violation.
+# target at the same time for a smoke run; then the C ABI from several
+# threads at once under ThreadSanitizer (scripts/tsan.sh, its own build),
+# on the test inputs and the corpora the smoke run left. Fails on any
+# sanitizer report, leak, race, crash or property violation.
 #
-#   scripts/sanitize.sh [-t SECONDS]    (fuzzing time per target, default 60)
+#   scripts/sanitize.sh [-t SECONDS] [-T SECONDS]
 #
+# -t: fuzzing time per target (default 60); -T: the thread run (default 10).
 # Installs what it needs when run as root (see scripts/fuzz.sh).
 set -euo pipefail
 
@@ -14,10 +17,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 seconds=60
-while getopts "t:" option; do
+thread_seconds=10
+while getopts "t:T:" option; do
   case "$option" in
     t) seconds="$OPTARG" ;;
-    *) echo "usage: $0 [-t SECONDS]" >&2; exit 2 ;;
+    T) thread_seconds="$OPTARG" ;;
+    *) echo "usage: $0 [-t SECONDS] [-T SECONDS]" >&2; exit 2 ;;
   esac
 done
 
@@ -32,3 +37,5 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc 2>/dev/null || echo 2)"
 
 scripts/fuzz.sh -B "$build" -t "$seconds"
+
+scripts/tsan.sh -t "$thread_seconds"
