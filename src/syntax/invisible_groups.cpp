@@ -71,8 +71,11 @@ bool invisible_is_plain_path(const TokenBuffer& b, const std::vector<TokenId>& s
   return !s.empty() && !expect_segment;
 }
 
-// A whole item (`$i:item`), found by the keyword after its attributes and
-// visibility.
+// A whole item (`$i:item`): attributes and a visibility, then the keywords
+// an item starts with, and an end as an item has: a `;` or a brace group.
+// A type or an expression may start with the same words (`impl A + B`,
+// `unsafe { .. }`, `async move { .. }`, `extern "C" fn()`), but never both
+// starts so and ends so.
 bool invisible_is_item(const TokenBuffer& b, const std::vector<TokenId>& s) {
   size_t i = 0;
   while (i + 1 < s.size() && b[s[i]].is_punct('#') && b[s[i + 1]].is_group(Delimiter::Bracket)) i += 2;
@@ -80,15 +83,24 @@ bool invisible_is_item(const TokenBuffer& b, const std::vector<TokenId>& s) {
     ++i;
     if (i < s.size() && b[s[i]].is_group(Delimiter::Parenthesis)) ++i;
   }
-  if (i >= s.size() || !b[s[i]].is_ident()) return false;
-  static constexpr Keyword kItemKeywords[] = {Keyword::Fn,     Keyword::Const, Keyword::Async, Keyword::Unsafe,
-                                              Keyword::Extern, Keyword::Type,  Keyword::Struct, Keyword::Enum,
-                                              Keyword::Union,  Keyword::Impl,  Keyword::Trait, Keyword::Use,
-                                              Keyword::Mod,    Keyword::Static};
-  for (Keyword k : kItemKeywords) {
-    if (b[s[i]].is(k)) return i + 1 < s.size();
+  // Qualifiers, each of which must be followed by more of the item.
+  while (i + 1 < s.size() && (b[s[i]].is(Keyword::Unsafe) || b[s[i]].is(Keyword::Async) ||
+                              b[s[i]].is(Keyword::Const) || b[s[i]].is(Keyword::Default) ||
+                              (b[s[i]].is(Keyword::Extern) && b[s[i + 1]].is_literal()))) {
+    i += b[s[i]].is(Keyword::Extern) ? 2 : 1;
   }
-  return false;
+  if (i >= s.size() || !b[s[i]].is_ident()) return false;
+  static constexpr Keyword kItemKeywords[] = {Keyword::Fn,     Keyword::Const, Keyword::Type,  Keyword::Struct,
+                                              Keyword::Enum,   Keyword::Union, Keyword::Impl,  Keyword::Trait,
+                                              Keyword::Use,    Keyword::Mod,   Keyword::Static, Keyword::Extern,
+                                              Keyword::Auto};
+  bool keyword = false;
+  for (Keyword k : kItemKeywords) keyword = keyword || b[s[i]].is(k);
+  // A constant's name follows `const`, as a block follows it in `const { .. }`.
+  if (!keyword && b[s[i]].keyword != Keyword::None && !b[s[i]].is(Keyword::Underscore)) return false;
+  if (!keyword && (i == 0 || !b[s[i - 1]].is(Keyword::Const))) return false;
+  const Token& last = b[s.back()];
+  return i + 1 < s.size() && (last.is_punct(';') || last.is_group(Delimiter::Brace));
 }
 
 // A `let` statement (`$s:stmt`): no expression begins with `let` outside a
@@ -97,8 +109,14 @@ bool invisible_is_let(const TokenBuffer& b, const std::vector<TokenId>& s) {
   return !s.empty() && b[s[0]].is(Keyword::Let);
 }
 
+// One token tree, but a block: `{ 1 } * 2` would read as a block statement
+// and a dereference, which the parser reads through instead (parse_block).
+bool invisible_is_single_tree(const TokenBuffer& b, const std::vector<TokenId>& s) {
+  return s.empty() || (s.size() == 1 && !b[s[0]].is_group(Delimiter::Brace));
+}
+
 bool invisible_splices_unchanged(const TokenBuffer& b, const std::vector<TokenId>& content) {
-  return content.size() <= 1 || invisible_is_lifetime(b, content) || invisible_is_visibility(b, content) ||
+  return invisible_is_single_tree(b, content) || invisible_is_lifetime(b, content) || invisible_is_visibility(b, content) ||
          invisible_is_plain_path(b, content) || invisible_is_item(b, content) || invisible_is_let(b, content);
 }
 

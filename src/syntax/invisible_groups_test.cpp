@@ -88,11 +88,18 @@ TEST(InvisibleGroups, OpensFragmentsThatSpliceUnchanged) {
       {.input = "@[] trait T {}", .expected = "trait T {}"},
       {.input = "#[@[doc = \"d\"]] trait T {}", .expected = "# [doc = \"d\"] trait T {}"},
       {.input = "impl @[std::fmt::Display] for S {}", .expected = "impl std : : fmt : : Display for S {}"},
-      {.input = "fn f() @[{ x }]", .expected = "fn f () {x}"},
       {.input = "impl T for S { @[fn f() {}] }", .expected = "impl T for S {fn f () {}}"},
       {.input = "@[@[u8]]", .expected = "u8"},
       // Operands whose grouping carries meaning stay grouped.
       {.input = "{ 2 * @[1 + 2] }", .expected = "{2 * «1 + 2»}"},
+      // A block stays one: `{ 1 } * 2` alone would be a statement and a
+      // dereference; the parser reads a block fragment where a block goes.
+      {.input = "fn f() @[{ x }]", .expected = "fn f () «{x}»"},
+      // Items by their end too: a type or an expression that starts like one
+      // stays grouped.
+      {.input = "fn f(x: &@[impl A + B])", .expected = "fn f (x : & «impl A + B»)"},
+      {.input = "{ @[unsafe { 1 }] as u8 }", .expected = "{«unsafe {1}» as u8}"},
+      {.input = "{ @[const N: u8 = 1;] }", .expected = "{const N : u8 = 1 ;}"},
       {.input = "fn f() -> @[&str];", .expected = "fn f () - > «& str» ;"},
       {.input = "fn f(x: @[Vec<u8>])", .expected = "fn f (x : «Vec < u8 >»)"},
   };

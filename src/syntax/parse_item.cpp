@@ -388,7 +388,7 @@ bool item_parse_foreign_mod(ParseStream& input, ParseStream::Marker item) {
 // function is an ItemFnDecl and anything else is kept raw.
 bool item_parse_fn(ParseStream& input, ParseStream::Marker item, ItemPlace place) {
   if (!parse_signature(input)) return false;
-  if (input.peek_group(Delimiter::Brace)) {
+  if (peek_block(input)) {
     if (!parse_block(input)) return false;
     input.finish(item, NodeKind::ItemFn);
     return true;
@@ -718,7 +718,7 @@ bool item_parse_signature(ParseStream& input, bool* anonymous) {
 bool item_parse_trait_fn(ParseStream& input, ParseStream::Marker item) {
   bool anonymous = false;
   if (!item_parse_signature(input, &anonymous)) return false;
-  if (input.peek_group(Delimiter::Brace)) {
+  if (peek_block(input)) {
     if (!parse_block(input)) return false;
   } else if (!expect_punct(input, ';')) {
     return false;

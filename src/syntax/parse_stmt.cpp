@@ -131,8 +131,23 @@ bool stmt_parse(ParseStream& input) {
 }  // namespace
 
 // Block := `{` Attribute*(inner) (Stmt | `;`)* `}`
+bool peek_block(const ParseStream& input) {
+  if (input.peek_group(Delimiter::Brace)) return true;
+  if (!input.peek_group(Delimiter::None)) return false;
+  TokenRange content = input.tokens().content(input.peek_id());
+  return !content.empty() && input.tokens().at(content.begin).is_group(Delimiter::Brace) &&
+         input.tokens().at(content.begin).end == content.end;
+}
+
 bool parse_block(ParseStream& input) {
   PINFUT_NEST(input);
+  if (input.peek_group(Delimiter::None) && peek_block(input)) {
+    // A block fragment (`$b:block`) reads as the block it holds.
+    ParseStream::Group fragment = input.enter_group();
+    if (!parse_block(input)) return false;
+    input.leave_group(fragment);
+    return true;
+  }
   if (!input.peek_group(Delimiter::Brace)) return input.error("expected `{`");
   ParseStream::Group block = input.enter_group();
   if (!parse_block_content(input)) return false;

@@ -89,8 +89,12 @@ bool parse_expr(ParseStream& input);
 // An expression where a struct literal is not allowed at the top level
 // (conditions of `if`, `while`, `match` scrutinees, `for` iterables).
 bool parse_expr_no_struct(ParseStream& input);
-// A Block: a brace group with inner attributes and statements.
+// A Block: a brace group with inner attributes and statements, or a block
+// fragment of `macro_rules!` (an invisible group holding one), which reads
+// as the block it holds.
 bool parse_block(ParseStream& input);
+// Whether a Block (either form) follows.
+bool peek_block(const ParseStream& input);
 // The statements of a block's content, appended one by one (the cursor is
 // inside the group).
 bool parse_block_content(ParseStream& content);
