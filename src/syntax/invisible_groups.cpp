@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "syntax/ast.h"
 #include "syntax/parser.h"
 #include "syntax/visit.h"
 
@@ -52,20 +53,45 @@ bool invisible_is_visibility(const TokenBuffer& b, const std::vector<TokenId>& s
          (s.size() == 1 || (s.size() == 2 && b[s[1]].is_group(Delimiter::Parenthesis)));
 }
 
-// `a::b::C` with an optional leading `::`; no generic arguments.
+// From `s[i]`, a `<` opening generic arguments: the position after its
+// matching `>`, or 0. The `>` of a `->` closes nothing.
+size_t invisible_skip_generic_args(const TokenBuffer& b, const std::vector<TokenId>& s, size_t i) {
+  size_t depth = 0;
+  for (; i < s.size(); ++i) {
+    const Token& t = b[s[i]];
+    if (t.is_punct('<')) {
+      ++depth;
+    } else if (t.is_punct('>') && !(i > 0 && b[s[i - 1]].is_punct('-') && b[s[i - 1]].spacing == Spacing::Joint)) {
+      if (--depth == 0) return i + 1;
+    }
+  }
+  return 0;
+}
+
+// `a::b::C` with an optional leading `::`, generic arguments, if any, after
+// `::` (`Vec::<u8>::new`): the same path as an expression, a pattern or a
+// type. (`Vec<u8>` is only a type's path.)
 bool invisible_is_plain_path(const TokenBuffer& b, const std::vector<TokenId>& s) {
   size_t i = 0;
   bool expect_segment = true;
   if (s.size() >= 2 && b[s[0]].is_punct(':') && b[s[1]].is_punct(':')) i = 2;
-  for (; i < s.size(); ++i) {
+  while (i < s.size()) {
     if (expect_segment) {
       if (!b[s[i]].is_ident()) return false;
       expect_segment = false;
-    } else {
-      if (!(b[s[i]].is_punct(':') && i + 1 < s.size() && b[s[i + 1]].is_punct(':'))) return false;
       ++i;
-      expect_segment = true;
+      continue;
     }
+    if (!(b[s[i]].is_punct(':') && i + 1 < s.size() && b[s[i + 1]].is_punct(':'))) return false;
+    i += 2;
+    if (i < s.size() && b[s[i]].is_punct('<')) {
+      i = invisible_skip_generic_args(b, s, i);
+      if (i == 0) return false;
+      // Only `::` may follow the arguments.
+      if (i == s.size()) return true;
+      continue;
+    }
+    expect_segment = true;
   }
   return !s.empty() && !expect_segment;
 }
@@ -80,6 +106,7 @@ bool invisible_is_item(const TokenBuffer& b, const std::vector<TokenId>& s) {
     if (i < s.size() && b[s[i]].is_group(Delimiter::Parenthesis)) ++i;
   }
   if (i >= s.size() || !b[s[i]].is_ident()) return false;
+  if (b[s[i]].is(Keyword::MacroRules)) return i + 1 < s.size() && b[s[i + 1]].is_punct('!');
   static constexpr Keyword kItemKeywords[] = {Keyword::Fn,     Keyword::Const, Keyword::Async, Keyword::Unsafe,
                                               Keyword::Extern, Keyword::Type,  Keyword::Struct, Keyword::Enum,
                                               Keyword::Union,  Keyword::Impl,  Keyword::Trait, Keyword::Use,
@@ -90,15 +117,9 @@ bool invisible_is_item(const TokenBuffer& b, const std::vector<TokenId>& s) {
   return false;
 }
 
-// A `let` statement (`$s:stmt`): no expression begins with `let` outside a
-// condition, and bare it is the same statement.
-bool invisible_is_let(const TokenBuffer& b, const std::vector<TokenId>& s) {
-  return !s.empty() && b[s[0]].is(Keyword::Let);
-}
-
 bool invisible_splices_unchanged(const TokenBuffer& b, const std::vector<TokenId>& content) {
   return content.size() <= 1 || invisible_is_lifetime(b, content) || invisible_is_visibility(b, content) ||
-         invisible_is_plain_path(b, content) || invisible_is_item(b, content) || invisible_is_let(b, content);
+         invisible_is_plain_path(b, content) || invisible_is_item(b, content);
 }
 
 // Marks, for each token of `range`, whether it lies inside an attribute's
@@ -128,13 +149,30 @@ std::vector<bool> invisible_inside_attributes(const TokenBuffer& b, TokenRange r
 
 class FragmentForms : public Visitor<FragmentForms> {
  public:
-  explicit FragmentForms(Tree& tree) : Visitor(tree) {}
+  // The contents of the macro invocations met are added to `macros`.
+  FragmentForms(Tree& tree, std::vector<TokenRange>& macros) : Visitor(tree), macros_(&macros) {}
 
   Walk visit_expr_group(NodeId group) {
     bool statement = false;
     for (NodeId s : statements_) statement = statement || s == group;
     if (!statement) parenthesize(group);
     return Walk::Children;
+  }
+  // A `let` statement fragment without a `;` after it (see parse_stmt.cpp):
+  // its bare tokens need one.
+  Walk visit_stmt_local(NodeId stmt) {
+    size_t count = tree().child_count(stmt);
+    if (count > 0 && !tree().is_punct(tree().child(stmt, count - 1), ';')) {
+      tree().append(stmt, tree().add_punct(';', Span::call_site()));
+    }
+    return Walk::Children;
+  }
+  Walk visit_macro(NodeId macro) {
+    TokenId body = ast::Macro(tree(), macro).body();
+    if (body.valid() && contains_invisible_group(tree().tokens(), tree().tokens().content(body))) {
+      macros_->push_back(tree().tokens().content(body));
+    }
+    return Walk::Skip;
   }
   Walk visit_stmt_expr(NodeId stmt) {
     note_statement(tree().child(stmt, 0));
@@ -201,11 +239,60 @@ class FragmentForms : public Visitor<FragmentForms> {
 
   // Expression fragments that stand as statements, noted by their parents.
   std::vector<NodeId> statements_;
+  std::vector<TokenRange>* macros_;
 };
+
+// A macro's tokens as most macros read them: expressions separated by `,`
+// or `;` (`vec!`, `format!`, `assert_eq!`, `matches!`), else a block's
+// statements. Returns the nodes read, or none when the tokens read as
+// neither. They are read only to find the fragments' places; the macro's
+// tokens stay as they are.
+std::vector<Element> read_macro_tokens(Tree& tree, TokenRange content, bool& as_expressions) {
+  std::vector<Element> read;
+  auto nodes = [&](const ParseStream& input) {
+    for (Element e : input.result()) {
+      if (e.is_node()) read.push_back(e);
+    }
+  };
+  {
+    ParseStream input(tree, content);
+    bool ok = true;
+    while (ok && !input.is_empty()) {
+      ok = parse_expr(input) && (input.is_empty() || eat_punct(input, ',') || eat_punct(input, ';'));
+    }
+    if (ok) {
+      as_expressions = true;
+      nodes(input);
+      return read;
+    }
+  }
+  ParseStream input(tree, content);
+  as_expressions = false;
+  if (parse_block_content(input)) nodes(input);
+  return read;
+}
 
 }  // namespace
 
-void mark_fragments_to_parenthesize(Tree& tree, Element root) { FragmentForms(tree).walk(root); }
+void mark_fragments_to_parenthesize(Tree& tree, Element root) {
+  std::vector<TokenRange> macros;
+  FragmentForms(tree, macros).walk(root);
+  // The macros met, nested ones included: a loop, not a recursion.
+  while (!macros.empty()) {
+    TokenRange content = macros.back();
+    macros.pop_back();
+    bool as_expressions = false;
+    for (Element e : read_macro_tokens(tree, content, as_expressions)) {
+      // A fragment that is a whole argument stays as it is: the macro may
+      // read it as anything (a path, a literal, tokens to match).
+      if (as_expressions && tree.is(e, NodeKind::ExprGroup)) {
+        for (size_t i = 0; i < tree.child_count(e.node()); ++i) FragmentForms(tree, macros).walk(tree.child(e.node(), i));
+      } else {
+        FragmentForms(tree, macros).walk(e);
+      }
+    }
+  }
+}
 
 bool contains_invisible_group(const TokenBuffer& tokens, TokenRange range) {
   for (uint32_t i = range.begin; i < range.end; ++i) {
