@@ -169,8 +169,22 @@ class FragmentForms : public Visitor<FragmentForms> {
   }
   Walk visit_macro(NodeId macro) {
     TokenId body = ast::Macro(tree(), macro).body();
-    if (body.valid() && contains_invisible_group(tree().tokens(), tree().tokens().content(body))) {
+    if (!body.valid() || !contains_invisible_group(tree().tokens(), tree().tokens().content(body))) {
+      return Walk::Skip;
+    }
+    if (!is_macro_rules(macro)) {
       macros_->push_back(tree().tokens().content(body));
+      return Walk::Skip;
+    }
+    // A local `macro_rules!`: its fragments land where each rule's
+    // transcriber, the group after `=>`, puts them.
+    const TokenBuffer& tokens = tree().tokens();
+    TokenRange rules = tokens.content(body);
+    for (uint32_t i = rules.begin; i < rules.end; i = tokens.at(i).end) {
+      bool arrow = tokens.at(i).is_punct('=') && tokens.at(i).end < rules.end &&
+                   tokens.at(tokens.at(i).end).is_punct('>');
+      uint32_t after = arrow ? tokens.at(tokens.at(i).end).end : rules.end;
+      if (after < rules.end && tokens.at(after).is_group()) macros_->push_back(tokens.content(TokenId{after}));
     }
     return Walk::Skip;
   }
@@ -208,6 +222,14 @@ class FragmentForms : public Visitor<FragmentForms> {
 
  private:
   void parenthesize(NodeId node) { tree().tokens().set_parenthesize_when_rebuilt(tree().group(node)); }
+
+  // `macro_rules! name { ... }`: the path is that one word.
+  bool is_macro_rules(NodeId macro) const {
+    ast::Path path = ast::Macro(tree(), macro).path();
+    if (!path || path.children().size() != 1 || !tree().is(path.children()[0], NodeKind::PathSegment)) return false;
+    NodeId segment = path.children()[0].node();
+    return tree().child_count(segment) == 1 && tree().is_keyword(tree().child(segment, 0), Keyword::MacroRules);
+  }
 
   void note_statement(Element e) {
     if (!tree().is(e, NodeKind::ExprGroup) || tree().child_count(e.node()) == 0) return;

@@ -38,7 +38,8 @@ TokenRange open_transparent_groups(TokenBuffer& tokens, TokenRange range);
 //   pattern.
 // The same holds inside macro invocations, whose tokens are read for this
 // as expressions separated by `,` or `;` or else as statements, where they
-// read so; a fragment that is a whole argument stays as it is there.
+// read so, and inside a local `macro_rules!` so are its transcribers; a
+// fragment that is a whole argument stays as it is there.
 // A `let` statement fragment ends without a `;` of its own where none is
 // written after it (at the end of a block): it gets one here.
 void mark_fragments_to_parenthesize(Tree& tree, Element root);

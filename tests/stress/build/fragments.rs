@@ -276,6 +276,8 @@ fn cases() -> Vec<Case> {
         method("expr_in_local_macro", "$x:expr", "(&self) -> i64",
                "macro_rules! twice { ($y:expr) => { $y * 2 }; } twice!($x) + twice!(self.k() + $x)", "S.@()",
                EXPR_SHORT),
+        method("expr_in_local_rules", "$x:expr", "(&self) -> i64",
+               "macro_rules! local { () => { self.k() * $x }; } local!()", "S.@()", EXPR_SHORT),
         method("expr_statement", "$x:expr", "(&self) -> i64", "$x; self.k()", "S.@()", EXPR_UNIT),
         method("expr_block_like_statement", "$x:expr", "(&self) -> i64", "$x let y = self.k(); y", "S.@()",
                EXPR_BLOCK_LIKE),
@@ -368,6 +370,9 @@ fn cases() -> Vec<Case> {
         method("stmt_async_block", "$x:stmt", "(&self) -> i64", "async { $x; 1 }.await + self.k()", "S.@()",
                STMT),
         method("stmt_in_macro", "$x:stmt", "(&self) -> i64", "vec![{ $x; self.k() }][0]", "S.@()", STMT),
+        method("stmt_before_statement", "$x:stmt", "(&self) -> i64", "$x let n = self.k(); n", "S.@()",
+               &["let _unused = 1", "let Some(_q) = Some(1) else { return 0 }", "#[allow(unused)] let q = 2",
+                 "if C > 1 { drop(1) } else { drop(2) }", "fn helper() -> i64 { 3 }"]),
         method("stmt_last", "$x:stmt", "(&self) -> i64", "let n = self.k(); { $x } n", "S.@()", STMT),
         // ---- block ---------------------------------------------------------
         items("block_body", "$x:block", "async fn f(&self) -> i64; async fn g(&self) -> i64 $x",
@@ -393,6 +398,9 @@ fn cases() -> Vec<Case> {
         method("path_struct_literal", "$x:path", "(&self) -> i64", "$x { a: self.k() }.a", "S.@()", PATH_STRUCT),
         method("path_struct_pattern", "$x:path", "(&self) -> i64", "let $x { a } = GP { a: self.k() }; a", "S.@()",
                PATH_STRUCT),
+        method("path_call_in_macro", "$x:path", "(&self) -> i64", "vec![$x(self.k(), 7)][0]", "S.@()", PATH_FN),
+        // `vec![$x { a: .. }]` is refused natively: a path fragment does not begin
+        // a struct literal where a macro matches an expression.
         method("path_bound", "$x:path", "(&self, q: impl $x + Send) -> i64", "q.into() * self.k()", "S.@(3u8)",
                PATH_BOUND),
         method("path_generic_bound", "$x:path", "<Q: $x + Send>(&self, q: Q) -> i64", "q.into() * self.k()",
@@ -447,6 +455,8 @@ fn cases() -> Vec<Case> {
               "#[$x] async fn f(&self) -> i64 { 2 }", "(block_on(S.f()), block_on(S.g()))", META),
         method("meta_inner", "$x:meta", "(&self) -> i64", "#![$x] self.k()", "S.@()", META_PARAM),
         method("meta_statement", "$x:meta", "(&self) -> i64", "#[$x] let y = self.k(); y", "S.@()", META),
+        method("meta_in_macro", "$x:meta", "(&self) -> i64", "vec![{ #[$x] let y = self.k(); y }][0]", "S.@()",
+               META_PARAM),
         method("meta_param", "$x:meta", "(&self, #[$x] x: i64) -> i64", "x * self.k()", "S.@(3)", META_PARAM),
         method("meta_pattern_param", "$x:meta", "(&self, #[$x] (a, b): (i64, i64)) -> i64", "a - b",
                "S.@((3, 1))", META_PARAM)
