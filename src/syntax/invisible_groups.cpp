@@ -308,7 +308,9 @@ void mark_fragments_to_parenthesize(Tree& tree, Element root) {
       // A fragment that is a whole argument stays as it is: the macro may
       // read it as anything (a path, a literal, tokens to match).
       if (as_expressions && tree.is(e, NodeKind::ExprGroup)) {
-        for (size_t i = 0; i < tree.child_count(e.node()); ++i) FragmentForms(tree, macros).walk(tree.child(e.node(), i));
+        for (size_t i = 0; i < tree.child_count(e.node()); ++i) {
+          FragmentForms(tree, macros).walk(tree.child(e.node(), i));
+        }
       } else {
         FragmentForms(tree, macros).walk(e);
       }
