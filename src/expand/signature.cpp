@@ -178,6 +178,10 @@ size_t sig_self_bounds_for(const Tree& tree, const std::vector<NodeId>& params, 
   if (params.empty() || !tree.is(params.front(), NodeKind::Receiver)) return 1;
   ast::Receiver receiver(tree, params.front());
   if (ast::View type = receiver.type()) {
+    // A fragment's type (`self: $t`) is the type it holds.
+    while (type.kind() == NodeKind::TypeGroup && ast::TypeGroup(tree, type.id()).elem()) {
+      type = ast::TypeGroup(tree, type.id()).elem();
+    }
     if (type.kind() == NodeKind::TypeReference) {
       if (!ast::TypeReference(tree, type.id()).mut_keyword().valid()) out[0] = InferredBound::Sync;
       return 1;

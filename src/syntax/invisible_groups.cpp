@@ -53,20 +53,45 @@ bool invisible_is_visibility(const TokenBuffer& b, const std::vector<TokenId>& s
          (s.size() == 1 || (s.size() == 2 && b[s[1]].is_group(Delimiter::Parenthesis)));
 }
 
-// `a::b::C` with an optional leading `::`; no generic arguments.
+// From `s[i]`, a `<` opening generic arguments: the position after its
+// matching `>`, or 0. The `>` of a `->` closes nothing.
+size_t invisible_skip_generic_args(const TokenBuffer& b, const std::vector<TokenId>& s, size_t i) {
+  size_t depth = 0;
+  for (; i < s.size(); ++i) {
+    const Token& t = b[s[i]];
+    if (t.is_punct('<')) {
+      ++depth;
+    } else if (t.is_punct('>') && !(i > 0 && b[s[i - 1]].is_punct('-') && b[s[i - 1]].spacing == Spacing::Joint)) {
+      if (--depth == 0) return i + 1;
+    }
+  }
+  return 0;
+}
+
+// `a::b::C` with an optional leading `::`, generic arguments, if any, after
+// `::` (`Vec::<u8>::new`): the same path as an expression, a pattern or a
+// type. (`Vec<u8>` is only a type's path.)
 bool invisible_is_plain_path(const TokenBuffer& b, const std::vector<TokenId>& s) {
   size_t i = 0;
   bool expect_segment = true;
   if (s.size() >= 2 && b[s[0]].is_punct(':') && b[s[1]].is_punct(':')) i = 2;
-  for (; i < s.size(); ++i) {
+  while (i < s.size()) {
     if (expect_segment) {
       if (!b[s[i]].is_ident()) return false;
       expect_segment = false;
-    } else {
-      if (!(b[s[i]].is_punct(':') && i + 1 < s.size() && b[s[i + 1]].is_punct(':'))) return false;
       ++i;
-      expect_segment = true;
+      continue;
     }
+    if (!(b[s[i]].is_punct(':') && i + 1 < s.size() && b[s[i + 1]].is_punct(':'))) return false;
+    i += 2;
+    if (i < s.size() && b[s[i]].is_punct('<')) {
+      i = invisible_skip_generic_args(b, s, i);
+      if (i == 0) return false;
+      // Only `::` may follow the arguments.
+      if (i == s.size()) return true;
+      continue;
+    }
+    expect_segment = true;
   }
   return !s.empty() && !expect_segment;
 }
@@ -83,6 +108,7 @@ bool invisible_is_item(const TokenBuffer& b, const std::vector<TokenId>& s) {
     ++i;
     if (i < s.size() && b[s[i]].is_group(Delimiter::Parenthesis)) ++i;
   }
+  if (i < s.size() && b[s[i]].is(Keyword::MacroRules)) return i + 1 < s.size() && b[s[i + 1]].is_punct('!');
   // Qualifiers, each of which must be followed by more of the item.
   while (i + 1 < s.size() && (b[s[i]].is(Keyword::Unsafe) || b[s[i]].is(Keyword::Async) ||
                               b[s[i]].is(Keyword::Const) || b[s[i]].is(Keyword::Default) ||
@@ -103,12 +129,6 @@ bool invisible_is_item(const TokenBuffer& b, const std::vector<TokenId>& s) {
   return i + 1 < s.size() && (last.is_punct(';') || last.is_group(Delimiter::Brace));
 }
 
-// A `let` statement (`$s:stmt`): no expression begins with `let` outside a
-// condition, and bare it is the same statement.
-bool invisible_is_let(const TokenBuffer& b, const std::vector<TokenId>& s) {
-  return !s.empty() && b[s[0]].is(Keyword::Let);
-}
-
 // One token tree, but a block: `{ 1 } * 2` would read as a block statement
 // and a dereference, which the parser reads through instead (parse_block).
 bool invisible_is_single_tree(const TokenBuffer& b, const std::vector<TokenId>& s) {
@@ -117,7 +137,7 @@ bool invisible_is_single_tree(const TokenBuffer& b, const std::vector<TokenId>& 
 
 bool invisible_splices_unchanged(const TokenBuffer& b, const std::vector<TokenId>& content) {
   return invisible_is_single_tree(b, content) || invisible_is_lifetime(b, content) || invisible_is_visibility(b, content) ||
-         invisible_is_plain_path(b, content) || invisible_is_item(b, content) || invisible_is_let(b, content);
+         invisible_is_plain_path(b, content) || invisible_is_item(b, content);
 }
 
 // Marks, for each token of `range`, whether it lies inside an attribute's
@@ -147,13 +167,44 @@ std::vector<bool> invisible_inside_attributes(const TokenBuffer& b, TokenRange r
 
 class FragmentForms : public Visitor<FragmentForms> {
  public:
-  explicit FragmentForms(Tree& tree) : Visitor(tree) {}
+  // The contents of the macro invocations met are added to `macros`.
+  FragmentForms(Tree& tree, std::vector<TokenRange>& macros) : Visitor(tree), macros_(&macros) {}
 
   Walk visit_expr_group(NodeId group) {
     bool statement = false;
     for (NodeId s : statements_) statement = statement || s == group;
     if (!statement) parenthesize(group);
     return Walk::Children;
+  }
+  // A `let` statement fragment without a `;` after it (see parse_stmt.cpp):
+  // its bare tokens need one.
+  Walk visit_stmt_local(NodeId stmt) {
+    size_t count = tree().child_count(stmt);
+    if (count > 0 && !tree().is_punct(tree().child(stmt, count - 1), ';')) {
+      tree().append(stmt, tree().add_punct(';', Span::call_site()));
+    }
+    return Walk::Children;
+  }
+  Walk visit_macro(NodeId macro) {
+    TokenId body = ast::Macro(tree(), macro).body();
+    if (!body.valid() || !contains_invisible_group(tree().tokens(), tree().tokens().content(body))) {
+      return Walk::Skip;
+    }
+    if (!is_macro_rules(macro)) {
+      macros_->push_back(tree().tokens().content(body));
+      return Walk::Skip;
+    }
+    // A local `macro_rules!`: its fragments land where each rule's
+    // transcriber, the group after `=>`, puts them.
+    const TokenBuffer& tokens = tree().tokens();
+    TokenRange rules = tokens.content(body);
+    for (uint32_t i = rules.begin; i < rules.end; i = tokens.at(i).end) {
+      bool arrow = tokens.at(i).is_punct('=') && tokens.at(i).end < rules.end &&
+                   tokens.at(tokens.at(i).end).is_punct('>');
+      uint32_t after = arrow ? tokens.at(tokens.at(i).end).end : rules.end;
+      if (after < rules.end && tokens.at(after).is_group()) macros_->push_back(tokens.content(TokenId{after}));
+    }
+    return Walk::Skip;
   }
   Walk visit_stmt_expr(NodeId stmt) {
     note_statement(ast::StmtExpr(tree(), stmt).expr().id());
@@ -183,6 +234,14 @@ class FragmentForms : public Visitor<FragmentForms> {
  private:
   void parenthesize(NodeId node) { tree().tokens().set_parenthesize_when_rebuilt(tree().group(node)); }
 
+  // `macro_rules! name { ... }`: the path is that one word.
+  bool is_macro_rules(NodeId macro) const {
+    ast::Path path = ast::Macro(tree(), macro).path();
+    if (!path || path.children().size() != 1 || !tree().is(path.children()[0], NodeKind::PathSegment)) return false;
+    NodeId segment = path.children()[0].node();
+    return tree().child_count(segment) == 1 && tree().is_keyword(tree().child(segment, 0), Keyword::MacroRules);
+  }
+
   void note_statement(Element e) {
     if (!tree().is(e, NodeKind::ExprGroup) || tree().child_count(e.node()) == 0) return;
     if (is_block_like_fragment(tree(), e.node())) statements_.push_back(e.node());
@@ -204,11 +263,62 @@ class FragmentForms : public Visitor<FragmentForms> {
 
   // Expression fragments that stand as statements, noted by their parents.
   std::vector<NodeId> statements_;
+  std::vector<TokenRange>* macros_;
 };
+
+// A macro's tokens as most macros read them: expressions separated by `,`
+// or `;` (`vec!`, `format!`, `assert_eq!`, `matches!`), else a block's
+// statements. Returns the nodes read, or none when the tokens read as
+// neither. They are read only to find the fragments' places; the macro's
+// tokens stay as they are.
+std::vector<Element> read_macro_tokens(Tree& tree, TokenRange content, bool& as_expressions) {
+  std::vector<Element> read;
+  auto nodes = [&](const ParseStream& input) {
+    for (Element e : input.result()) {
+      if (e.is_node()) read.push_back(e);
+    }
+  };
+  {
+    ParseStream input(tree, content);
+    bool ok = true;
+    while (ok && !input.is_empty()) {
+      ok = parse_expr(input) && (input.is_empty() || eat_punct(input, ',') || eat_punct(input, ';'));
+    }
+    if (ok) {
+      as_expressions = true;
+      nodes(input);
+      return read;
+    }
+  }
+  ParseStream input(tree, content);
+  as_expressions = false;
+  if (parse_block_content(input)) nodes(input);
+  return read;
+}
 
 }  // namespace
 
-void mark_fragments_to_parenthesize(Tree& tree, Element root) { FragmentForms(tree).walk(root); }
+void mark_fragments_to_parenthesize(Tree& tree, Element root) {
+  std::vector<TokenRange> macros;
+  FragmentForms(tree, macros).walk(root);
+  // The macros met, nested ones included: a loop, not a recursion.
+  while (!macros.empty()) {
+    TokenRange content = macros.back();
+    macros.pop_back();
+    bool as_expressions = false;
+    for (Element e : read_macro_tokens(tree, content, as_expressions)) {
+      // A fragment that is a whole argument stays as it is: the macro may
+      // read it as anything (a path, a literal, tokens to match).
+      if (as_expressions && tree.is(e, NodeKind::ExprGroup)) {
+        for (size_t i = 0; i < tree.child_count(e.node()); ++i) {
+          FragmentForms(tree, macros).walk(tree.child(e.node(), i));
+        }
+      } else {
+        FragmentForms(tree, macros).walk(e);
+      }
+    }
+  }
+}
 
 bool contains_invisible_group(const TokenBuffer& tokens, TokenRange range) {
   for (uint32_t i = range.begin; i < range.end; ++i) {

@@ -14,8 +14,10 @@ namespace pinfut {
 // A copy of `range`, appended to `tokens`, in which each invisible group
 // whose content cannot change meaning when spliced in place (judged after
 // the groups inside it are opened) is replaced by that content: an empty
-// one, one holding a single token tree, a lifetime, a visibility, a plain
-// path or an item, and every invisible group inside an attribute. Groups
+// one, one holding a single token tree, a lifetime, a visibility, a path
+// whose generic arguments (if any) follow `::`, or an item, and every
+// invisible group inside an attribute. (A `let` statement fragment is read
+// by the statement parser, which knows where it ends.) Groups
 // holding anything else (an expression like `a + b`, a type like `dyn A +
 // B`) stay, so operator precedence is kept. Copies keep their spans and
 // origins. Without any invisible group, `range` itself is returned.
@@ -34,6 +36,12 @@ TokenRange open_transparent_groups(TokenBuffer& tokens, TokenRange range);
 //   `as`), so that `dyn A + B` stays one type;
 // - a pattern fragment under `&` or after `x @`, so that `A | B` stays one
 //   pattern.
+// The same holds inside macro invocations, whose tokens are read for this
+// as expressions separated by `,` or `;` or else as statements, where they
+// read so, and inside a local `macro_rules!` so are its transcribers; a
+// fragment that is a whole argument stays as it is there.
+// A `let` statement fragment ends without a `;` of its own where none is
+// written after it (at the end of a block): it gets one here.
 void mark_fragments_to_parenthesize(Tree& tree, Element root);
 
 // Whether any invisible group occurs, at any depth.

@@ -102,6 +102,11 @@ TEST(InvisibleGroups, OpensFragmentsThatSpliceUnchanged) {
       {.input = "{ @[const N: u8 = 1;] }", .expected = "{const N : u8 = 1 ;}"},
       {.input = "fn f() -> @[&str];", .expected = "fn f () - > «& str» ;"},
       {.input = "fn f(x: @[Vec<u8>])", .expected = "fn f (x : «Vec < u8 >»)"},
+      // After `::` generic arguments read alike in every place.
+      {.input = "{ @[Vec::<u8>::new]() }", .expected = "{Vec : : < u8 > : : new ()}"},
+      {.input = "{ @[macro_rules! m { () => {} }] }", .expected = "{macro_rules ! m {() = > {}}}"},
+      // The statement parser reads a `let` fragment, which may lack its `;`.
+      {.input = "{ @[let x = 1] }", .expected = "{«let x = 1»}"},
   };
   for (const Case& c : cases) {
     LexedSource lexed = lex(c.input);

@@ -92,9 +92,9 @@ bool stmt_macro(ParseStream& input, ParseStream::Marker stmt, ParseStream::Marke
   return true;
 }
 
-// StmtLocal := Attribute* `let` Pat (`:` Type)? (`=` Expr (`else` Block)?)? `;`
+// `let` Pat (`:` Type)? (`=` Expr (`else` Block)?)?   — a local without its `;`.
 // A typed pattern is wrapped as PatType.
-bool stmt_local(ParseStream& input, ParseStream::Marker stmt) {
+bool stmt_local_without_semicolon(ParseStream& input) {
   input.take();
   ParseStream::Marker pat = input.start();
   if (!parse_pat(input) || !parse_optional_pat_type(input, pat)) return false;
@@ -102,7 +102,42 @@ bool stmt_local(ParseStream& input, ParseStream::Marker stmt) {
     if (!parse_expr(input)) return false;
     if (eat_keyword(input, Keyword::Else) && !parse_block(input)) return false;
   }
-  if (!expect_punct(input, ';')) return false;
+  return true;
+}
+
+// StmtLocal := Attribute* `let` Pat (`:` Type)? (`=` Expr (`else` Block)?)? `;`
+bool stmt_local(ParseStream& input, ParseStream::Marker stmt) {
+  if (!stmt_local_without_semicolon(input) || !expect_punct(input, ';')) return false;
+  input.finish(stmt, NodeKind::StmtLocal);
+  return true;
+}
+
+// An invisible group whose content is `let` after outer attributes: a
+// statement fragment (`$s:stmt`).
+bool stmt_peek_local_fragment(const ParseStream& input) {
+  if (!input.peek_group(Delimiter::None)) return false;
+  const TokenBuffer& tokens = input.tokens();
+  TokenRange content = tokens.content(input.peek_id());
+  uint32_t i = content.begin;
+  while (i < content.end && tokens.at(i).is_punct('#') && tokens.at(i).end < content.end &&
+         tokens.at(tokens.at(i).end).is_group(Delimiter::Bracket)) {
+    i = tokens.at(tokens.at(i).end).end;
+  }
+  return i < content.end && tokens.at(i).is(Keyword::Let);
+}
+
+// StmtLocal := Attribute* «`let` ...» `;`?
+// A statement fragment holds no `;` and needs none, wherever it stands: the
+// group ends the statement. Its tokens become the local's own, and the `;`
+// written after it, if any, ends it; without one the local ends without
+// its `;` until the fragment pass, before printing, supplies it (see
+// syntax/invisible_groups.h).
+bool stmt_local_fragment(ParseStream& input, ParseStream::Marker stmt) {
+  ParseStream::Group group = input.enter_group();
+  if (!parse_outer_attributes(input) || !stmt_local_without_semicolon(input)) return false;
+  if (!input.is_empty()) return input.error("unexpected token");
+  input.leave_group(group);
+  eat_punct(input, ';');
   input.finish(stmt, NodeKind::StmtLocal);
   return true;
 }
@@ -118,11 +153,13 @@ bool stmt_expr(ParseStream& input, ParseStream::Marker stmt) {
 }
 
 // Stmt := Item | StmtLocal | StmtMacro | ItemMacro | StmtExpr
+// (a `let` statement fragment included)
 bool stmt_parse(ParseStream& input) {
   if (stmt_peek_item(input, stmt_skip_attrs(input))) return parse_item(input);
   ParseStream::Marker stmt = input.start();
   if (!parse_outer_attributes(input)) return false;
   if (input.peek_keyword(Keyword::Let)) return stmt_local(input, stmt);
+  if (stmt_peek_local_fragment(input)) return stmt_local_fragment(input, stmt);
   ParseStream::Marker path = input.start();
   if (stmt_macro_path(input)) return stmt_macro(input, stmt, path);
   return stmt_expr(input, stmt);

@@ -1,11 +1,15 @@
-//! Writes the large items of `tests/large.rs` and the deep ones of
-//! `tests/depth.rs` into OUT_DIR: generating them keeps the sources readable
-//! and the sizes in one place.
+//! Writes the large items of `tests/large.rs`, the deep ones of
+//! `tests/depth.rs` and the fragment matrix of `tests/fragments.rs` into
+//! OUT_DIR: generating them keeps the sources readable and the sizes and
+//! tables in one place.
 
 use std::env;
 use std::fmt::Write as _;
 use std::fs;
 use std::path::PathBuf;
+
+#[path = "build/fragments.rs"]
+mod fragments;
 
 /// Methods of the generated trait and of its impl.
 const METHODS: usize = 2_000;
@@ -44,7 +48,9 @@ fn main() {
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("cargo sets OUT_DIR"));
     fs::write(out_dir.join("large.rs"), out).expect("OUT_DIR is writable");
     fs::write(out_dir.join("depth.rs"), depth()).expect("OUT_DIR is writable");
+    fs::write(out_dir.join("fragments.rs"), fragments::generate()).expect("OUT_DIR is writable");
     println!("cargo::rerun-if-changed=build.rs");
+    println!("cargo::rerun-if-changed=build/fragments.rs");
 }
 
 /// A trait whose default methods nest and chain: the engine reads chains in
