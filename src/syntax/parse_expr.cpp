@@ -199,7 +199,7 @@ bool expr_peek_label(const ParseStream& input) {
 // `{` opens a group and has no punctuation token to look for, but recorded
 // as a punctuation it reads as the `{` that was expected.
 bool expr_lookahead_brace(Lookahead& lookahead, const ParseStream& input) {
-  if (input.peek_group(Delimiter::Brace)) return true;
+  if (peek_block(input)) return true;
   lookahead.peek_punct('{');
   return false;
 }
@@ -420,7 +420,7 @@ bool expr_closure(ParseStream& input, ExprStructLit sl) {
   if (!expr_closure_params(input) || !parse_return_type(input)) return false;
   bool typed = input.tree().child_count(input.last_built().node()) != 0;
   if (typed) {
-    if (!input.peek_group(Delimiter::Brace)) return input.error("expected `{`");
+    if (!peek_block(input)) return input.error("expected `{`");
     if (!expr_block(input, input.start())) return false;
   } else if (!expr_assign(input, sl, input.start())) {
     return false;
@@ -592,7 +592,7 @@ ExprKeyword expr_classify_ident(const ParseStream& input) {
 // `async` Block is a block, `async` anything else a closure.
 bool expr_async(ParseStream& input, ExprStructLit sl) {
   size_t after = input.peek_keyword(Keyword::Move, 1) ? 2 : 1;
-  if (input.peek_group(Delimiter::Brace, after)) return expr_keyword_block(input, NodeKind::ExprAsync);
+  if (peek_block(input, after)) return expr_keyword_block(input, NodeKind::ExprAsync);
   return expr_closure(input, sl);
 }
 

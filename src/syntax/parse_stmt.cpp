@@ -168,10 +168,10 @@ bool stmt_parse(ParseStream& input) {
 }  // namespace
 
 // Block := `{` Attribute*(inner) (Stmt | `;`)* `}`
-bool peek_block(const ParseStream& input) {
-  if (input.peek_group(Delimiter::Brace)) return true;
-  if (!input.peek_group(Delimiter::None)) return false;
-  TokenRange content = input.tokens().content(input.peek_id());
+bool peek_block(const ParseStream& input, size_t ahead) {
+  if (input.peek_group(Delimiter::Brace, ahead)) return true;
+  if (!input.peek_group(Delimiter::None, ahead)) return false;
+  TokenRange content = input.tokens().content(input.peek_id(ahead));
   return !content.empty() && input.tokens().at(content.begin).is_group(Delimiter::Brace) &&
          input.tokens().at(content.begin).end == content.end;
 }

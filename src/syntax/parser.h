@@ -93,8 +93,8 @@ bool parse_expr_no_struct(ParseStream& input);
 // fragment of `macro_rules!` (an invisible group holding one), which reads
 // as the block it holds.
 bool parse_block(ParseStream& input);
-// Whether a Block (either form) follows.
-bool peek_block(const ParseStream& input);
+// Whether a Block (either form) follows, `ahead` tokens on.
+bool peek_block(const ParseStream& input, size_t ahead = 0);
 // The statements of a block's content, appended one by one (the cursor is
 // inside the group).
 bool parse_block_content(ParseStream& content);
