@@ -109,6 +109,12 @@ bool invisible_is_item(const TokenBuffer& b, const std::vector<TokenId>& s) {
     if (i < s.size() && b[s[i]].is_group(Delimiter::Parenthesis)) ++i;
   }
   if (i < s.size() && b[s[i]].is(Keyword::MacroRules)) return i + 1 < s.size() && b[s[i + 1]].is_punct('!');
+  // `m!(..);`: no expression holds a `;` outside its groups.
+  if (s.size() >= i + 4 && b[s.back()].is_punct(';') && b[s[s.size() - 3]].is_punct('!') &&
+      b[s[s.size() - 2]].is_group()) {
+    std::vector<TokenId> path(s.begin() + static_cast<std::ptrdiff_t>(i), s.end() - 3);
+    return invisible_is_plain_path(b, path);
+  }
   // Qualifiers, each of which must be followed by more of the item.
   while (i + 1 < s.size() && (b[s[i]].is(Keyword::Unsafe) || b[s[i]].is(Keyword::Async) ||
                               b[s[i]].is(Keyword::Const) || b[s[i]].is(Keyword::Default) ||
@@ -126,7 +132,11 @@ bool invisible_is_item(const TokenBuffer& b, const std::vector<TokenId>& s) {
   if (!keyword && b[s[i]].keyword != Keyword::None && !b[s[i]].is(Keyword::Underscore)) return false;
   if (!keyword && (i == 0 || !b[s[i - 1]].is(Keyword::Const))) return false;
   const Token& last = b[s.back()];
-  return i + 1 < s.size() && (last.is_punct(';') || last.is_group(Delimiter::Brace));
+  // A body may be a block fragment itself (`fn f() $body`).
+  uint32_t inner = s.back().index + 1;
+  bool block_fragment = last.is_group(Delimiter::None) && inner < last.end &&
+                        b.at(inner).is_group(Delimiter::Brace) && b.at(inner).end == last.end;
+  return i + 1 < s.size() && (last.is_punct(';') || last.is_group(Delimiter::Brace) || block_fragment);
 }
 
 // One token tree, but a block: `{ 1 } * 2` would read as a block statement

@@ -100,6 +100,9 @@ TEST(InvisibleGroups, OpensFragmentsThatSpliceUnchanged) {
       {.input = "fn f(x: &@[impl A + B])", .expected = "fn f (x : & «impl A + B»)"},
       {.input = "{ @[unsafe { 1 }] as u8 }", .expected = "{«unsafe {1}» as u8}"},
       {.input = "{ @[const N: u8 = 1;] }", .expected = "{const N : u8 = 1 ;}"},
+      {.input = "impl T for S { @[fn f() @[{ x }]] }", .expected = "impl T for S {fn f () «{x}»}"},
+      {.input = "{ @[std::println!(\"{}\", 1);] }", .expected = "{std : : println ! (\"{}\" , 1) ;}"},
+      {.input = "{ @[m!()] }", .expected = "{«m ! ()»}"},
       {.input = "fn f() -> @[&str];", .expected = "fn f () - > «& str» ;"},
       {.input = "fn f(x: @[Vec<u8>])", .expected = "fn f (x : «Vec < u8 >»)"},
       // After `::` generic arguments read alike in every place.

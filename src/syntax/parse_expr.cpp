@@ -925,6 +925,8 @@ bool is_block_like(const Tree& tree, NodeId expr) {
 
 bool is_block_like_fragment(const Tree& tree, NodeId expr) {
   while (tree.is(expr, NodeKind::ExprGroup) && tree.child_count(expr) > 0) expr = tree.child(expr, 0).node();
+  // An item fragment holding `m! { .. }` reads as that macro, which needs no `;`.
+  if (tree.is(expr, NodeKind::ExprMacro)) return expr_internal::is_braced_macro(tree, tree.child(expr, 0).node());
   return is_block_like(tree, expr);
 }
 

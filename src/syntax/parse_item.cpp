@@ -780,6 +780,18 @@ bool item_parse_impl_item_rest(ParseStream& input, ParseStream::Marker item) {
   return input.error("expected impl item");
 }
 
+// An item fragment (`$i:item`) the splice pass kept grouped reads as the
+// items it holds; nothing but items stands where an item goes.
+bool item_parse_fragment(ParseStream& input, bool (*parse)(ParseStream&)) {
+  PINFUT_NEST(input);
+  ParseStream::Group fragment = input.enter_group();
+  while (!input.is_empty()) {
+    if (!parse(input)) return false;
+  }
+  input.leave_group(fragment);
+  return true;
+}
+
 // `default` as a keyword, not the start of a path such as `default!()`.
 bool item_peek_default_keyword(const ParseStream& input) {
   return input.peek_keyword(Keyword::Default) && input.peek_ident(1);
@@ -798,12 +810,16 @@ bool parse_file(ParseStream& input) {
   return true;
 }
 
-bool parse_item(ParseStream& input) { return item_parse_in(input, ItemPlace::Module); }
+bool parse_item(ParseStream& input) {
+  if (input.peek_group(Delimiter::None)) return item_parse_fragment(input, parse_item);
+  return item_parse_in(input, ItemPlace::Module);
+}
 
 // TraitItem = Attribute* (TraitItemFn | TraitItemConst | TraitItemType | TraitItemMacro)
 // A visibility is no part of any of them; an item with one is kept raw.
 bool parse_trait_item(ParseStream& input) {
   PINFUT_NEST(input);
+  if (input.peek_group(Delimiter::None)) return item_parse_fragment(input, parse_trait_item);
   ParseStream::Marker item = input.start();
   if (!parse_outer_attributes(input)) return false;
   bool has_visibility = input.peek_keyword(Keyword::Pub);
@@ -818,6 +834,7 @@ bool parse_trait_item(ParseStream& input) {
 // ImplItem = Attribute* (Visibility `default`? (fn | const | type) | Macro `;`?)
 bool parse_impl_item(ParseStream& input) {
   PINFUT_NEST(input);
+  if (input.peek_group(Delimiter::None)) return item_parse_fragment(input, parse_impl_item);
   ParseStream::Marker item = input.start();
   if (!parse_outer_attributes(input)) return false;
   if (!input.peek_keyword(Keyword::Pub) && !item_peek_default_keyword(input) && !item_peek_fn(input) &&

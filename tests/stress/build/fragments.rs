@@ -220,6 +220,8 @@ const ITEM: &[&str] = &[
     "use core::cmp::max as h;, h(1, 7)",
     "macro_rules! h { () => { 8 } }, h!()",
     "enum H { V = 9 }, H::V as i64",
+    "thread_local! { static H: i64 = 10; }, H.with(|h| *h)",
+    "std::thread_local!(static H: i64 = 11;);, H.with(|h| *h)",
 ];
 
 const IDENT: &[&str] = &["n", "r#match", "_n"];
