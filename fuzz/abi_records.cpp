@@ -417,7 +417,12 @@ bool same_as_input(const Event& out, const Event& in) {
   if (out.kind != in.kind) return false;
   switch (in.kind) {
     case Event::Kind::Close: return true;
-    case Event::Kind::Open: return out.delimiter == in.delimiter && out.span == in.span;
+    // An invisible group may come back as parentheses: the compiler reads
+    // through invisible groups in a macro's output, so the engine writes the
+    // ones whose grouping carries meaning (`«a + b» * c`) as parentheses.
+    case Event::Kind::Open:
+      return (out.delimiter == in.delimiter || (in.delimiter == Delim::None && out.delimiter == Delim::Parenthesis)) &&
+             out.span == in.span;
     case Event::Kind::Ident:
     case Event::Kind::Punct:
     case Event::Kind::Literal: return out.origin == in.origin && out.span == in.span;
