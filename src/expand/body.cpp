@@ -17,10 +17,17 @@ class ReplaceImplTraitWithInfer : public Visitor<ReplaceImplTraitWithInfer> {
   explicit ReplaceImplTraitWithInfer(Tree& tree) : Visitor(tree) {}
 
   Walk visit_type(NodeId type) {
-    if (tree().is(type, NodeKind::TypeImplTrait)) {
-      Element infer[] = {tree().add_ident("_", tree().first_span(type))};
+    // A fragment holding the `impl Trait` goes too: `_` needs no group.
+    NodeId inner = type;
+    while (tree().is(inner, NodeKind::TypeGroup) && tree().child_count(inner) == 1) {
+      inner = tree().child(inner, 0).node();
+    }
+    if (tree().is(inner, NodeKind::TypeImplTrait)) {
+      Element infer[] = {tree().add_ident("_", tree().first_span(inner))};
       tree().set_kind(type, NodeKind::TypeInfer);
+      tree().set_group(type, TokenId{});
       tree().set_children(type, infer);
+      return Walk::Skip;
     }
     return visit_kind(type);
   }

@@ -98,7 +98,7 @@ bool generics_where_predicate(ParseStream& input) {
 // A where clause runs up to the body, the `;` of a declaration or the `=`
 // of a type alias.
 bool generics_where_ends(const ParseStream& input) {
-  return input.is_empty() || input.peek_group(Delimiter::Brace) || input.peek_punct(';') || input.peek_punct('=');
+  return input.is_empty() || peek_block(input) || input.peek_punct(';') || input.peek_punct('=');
 }
 
 // PreciseCapture := `use` `<` ((Lifetime | IDENT) (`,` (Lifetime | IDENT))* `,`?)? `>`
