@@ -673,7 +673,7 @@ impl InputTable {
                             out: &mut *out,
                             len: start,
                         };
-                        if std::fmt::write(&mut text, format_args!("{ident}")).is_ok() {
+                        if let Ok(()) = std::fmt::write(&mut text, format_args!("{ident}")) {
                             break text.len;
                         }
                         let size = 2 * out.len();
@@ -699,7 +699,7 @@ impl InputTable {
                             out: &mut *out,
                             len: start,
                         };
-                        if std::fmt::write(&mut text, format_args!("{literal}")).is_ok() {
+                        if let Ok(()) = std::fmt::write(&mut text, format_args!("{literal}")) {
                             break text.len;
                         }
                         let size = 2 * out.len();
@@ -899,7 +899,7 @@ impl Build for Builder<'_> {
         } else {
             Spacing::Alone
         };
-        let mut punct = Punct::new(char::from(ch), spacing);
+        let mut punct = Punct::new(ch as char, spacing);
         punct.set_span(self.span(span));
         self.trees.push(TokenTree::Punct(punct));
     }
@@ -1213,6 +1213,14 @@ impl Problem {
     }
 }
 
+/// By their codes in the buffers.
+const DELIMITERS: [Delimiter; 4] = [
+    Delimiter::Parenthesis,
+    Delimiter::Brace,
+    Delimiter::Bracket,
+    Delimiter::None,
+];
+
 #[inline(always)]
 fn le32(b0: u8, b1: u8, b2: u8, b3: u8) -> usize {
     b0 as usize | (b1 as usize) << 8 | (b2 as usize) << 16 | (b3 as usize) << 24
@@ -1275,6 +1283,40 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
                         continue;
                     }
                 }
+            }
+            [tag::INPUT, 0x02, s0, s1, s2, s3, i0, i1, i2, i3, ref b @ ..] => {
+                let at = le32(s0, s1, s2, s3);
+                let index = le32(i0, i1, i2, i3);
+                if at < span_count && index < span_count {
+                    let location = Location::Input(at);
+                    let span = SpanSpec {
+                        location,
+                        resolution: Resolution::Own,
+                    };
+                    out.input(span, index);
+                    rest = b;
+                    continue;
+                }
+            }
+            [tag::OPEN, 0x02, i0, i1, i2, i3, code @ 0..=3, ref b @ ..] => {
+                let index = le32(i0, i1, i2, i3);
+                if index < span_count {
+                    let location = Location::Input(index);
+                    let span = SpanSpec {
+                        location,
+                        resolution: Resolution::Own,
+                    };
+                    depth += 1;
+                    out.open(span, DELIMITERS[code as usize]);
+                    rest = b;
+                    continue;
+                }
+            }
+            [tag::CLOSE, ref b @ ..] if depth > 0 => {
+                depth -= 1;
+                out.close();
+                rest = b;
+                continue;
             }
             _ => {}
         }
