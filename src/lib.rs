@@ -840,10 +840,11 @@ impl Builder<'_> {
         let location = match spec.location {
             Location::CallSite => self.call_site,
             Location::MixedSite => self.mixed_site,
-            Location::Input(index) => self.inputs[index].span(),
-            Location::Join(first, last) => {
-                join(self.inputs[first].span(), self.inputs[last].span())
-            }
+            Location::Input(index) => self.inputs[index as usize].span(),
+            Location::Join(first, last) => join(
+                self.inputs[first as usize].span(),
+                self.inputs[last as usize].span(),
+            ),
         };
         match spec.resolution {
             Resolution::Own => location,
@@ -949,7 +950,7 @@ impl Build for Builder<'_> {
             SpanSpec {
                 location: Location::Input(at),
                 resolution: Resolution::Own,
-            } if at == index
+            } if at as usize == index
         );
         if !own {
             tree.set_span(self.span(span));
@@ -1137,8 +1138,8 @@ mod ffi {
 enum Location {
     CallSite,
     MixedSite,
-    Input(usize),
-    Join(usize, usize),
+    Input(u32),
+    Join(u32, u32),
 }
 
 #[derive(Clone, Copy, Debug, PartialEq)]
@@ -1249,7 +1250,7 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
             [tag::PUNCT, 0x02, i0, i1, i2, i3, ch, spacing @ (0 | 1), ref b @ ..] => {
                 let index = le32(i0, i1, i2, i3);
                 if index < span_count {
-                    let location = Location::Input(index);
+                    let location = Location::Input(index as u32);
                     let span = SpanSpec {
                         location,
                         resolution: Resolution::Own,
@@ -1273,7 +1274,7 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
                 let len = le32(l0, l1, l2, l3);
                 if index < span_count && len <= b.len() {
                     if let Ok(text) = std::str::from_utf8(&b[..len]) {
-                        let location = Location::Input(index);
+                        let location = Location::Input(index as u32);
                         let span = SpanSpec {
                             location,
                             resolution: Resolution::Own,
@@ -1288,7 +1289,7 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
                 let at = le32(s0, s1, s2, s3);
                 let index = le32(i0, i1, i2, i3);
                 if at < span_count && index < span_count {
-                    let location = Location::Input(at);
+                    let location = Location::Input(at as u32);
                     let span = SpanSpec {
                         location,
                         resolution: Resolution::Own,
@@ -1301,7 +1302,7 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
             [tag::OPEN, 0x02, i0, i1, i2, i3, code @ 0..=3, ref b @ ..] => {
                 let index = le32(i0, i1, i2, i3);
                 if index < span_count {
-                    let location = Location::Input(index);
+                    let location = Location::Input(index as u32);
                     let span = SpanSpec {
                         location,
                         resolution: Resolution::Own,
@@ -1419,7 +1420,7 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
                 if index >= span_count {
                     break Problem::Index(index);
                 }
-                (Location::Input(index), b)
+                (Location::Input(index as u32), b)
             }
             3 => {
                 let [i0, i1, i2, i3, j0, j1, j2, j3, ref b @ ..] = *b else {
@@ -1433,7 +1434,7 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
                 if last >= span_count {
                     break Problem::Index(last);
                 }
-                (Location::Join(first, last), b)
+                (Location::Join(first as u32, last as u32), b)
             }
             other => break Problem::Code("unknown span location", other),
         };
