@@ -623,10 +623,10 @@ impl InputTable {
         // (`Vec::resize` fills byte by byte when unoptimised).
         let mut len = buffer.len();
         grow(buffer, len, len + 1024);
-        self.trees.reserve(256);
+        self.trees.reserve(512);
         let mut out: &mut [u8] = buffer.as_mut_slice();
         // The streams around the one being read, innermost last.
-        let mut outer: Vec<proc_macro::token_stream::IntoIter> = Vec::new();
+        let mut outer: Vec<proc_macro::token_stream::IntoIter> = Vec::with_capacity(16);
         let mut level = stream.into_iter();
         loop {
             if out.len() - len < RECORD_ROOM {
@@ -723,12 +723,13 @@ impl InputTable {
             inputs: &self.trees,
             call_site: Span::call_site(),
             mixed_site: Span::mixed_site(),
-            trees: Vec::new(),
+            // Room for most items at once: growing is a few calls each time.
+            trees: Vec::with_capacity(512),
             trees_start: 0,
-            pieces: Vec::new(),
+            pieces: Vec::with_capacity(64),
             pieces_start: 0,
-            open: Vec::new(),
-            fragments: Vec::new(),
+            open: Vec::with_capacity(16),
+            fragments: Vec::with_capacity(64),
             lexed_at_call_site: None,
         };
         decode_output(buffer, &mut builder)?;
@@ -1588,7 +1589,11 @@ fn valid_fragment(text: &str) -> bool {
     if let [] | [b'-', ..] | [b'#', b'!', ..] = *rest {
         return false;
     }
-    let mut closers: Vec<u8> = Vec::new();
+    // The closing delimiters expected, innermost last: the first few in
+    // `near`, any more in `far`, which then allocates.
+    let mut near = [0u8; 16];
+    let mut far: Vec<u8> = Vec::new();
+    let mut depth = 0;
     // The byte before `rest`.
     let mut before = b' ';
     loop {
@@ -1624,19 +1629,39 @@ fn valid_fragment(text: &str) -> bool {
                 }
                 // `//` and `/*` start comments.
                 b'/' if !matches!(*rest, [b'/' | b'*', ..]) => {}
-                b'(' => closers.push(b')'),
-                b'[' => closers.push(b']'),
-                b'{' => closers.push(b'}'),
-                b')' | b']' | b'}' => match closers.pop() {
-                    Some(closer) if closer == c => {}
-                    _ => return false,
-                },
+                b'(' | b'[' | b'{' => {
+                    let closer = match c {
+                        b'(' => b')',
+                        b'[' => b']',
+                        _ => b'}',
+                    };
+                    if depth < near.len() {
+                        near[depth] = closer;
+                    } else {
+                        far.push(closer);
+                    }
+                    depth += 1;
+                }
+                b')' | b']' | b'}' => {
+                    if depth == 0 {
+                        return false;
+                    }
+                    depth -= 1;
+                    let expected = if depth < near.len() {
+                        near[depth]
+                    } else {
+                        far.pop().unwrap_or(0)
+                    };
+                    if expected != c {
+                        return false;
+                    }
+                }
                 _ => return false,
             }
         }
         before = c;
     }
-    closers.is_empty()
+    depth == 0
 }
 
 /// Whether `text` lexes as exactly one literal token without any diagnostic:
@@ -2028,6 +2053,11 @@ mod tests {
         for &(text, expected) in cases {
             assert_eq!(valid_fragment(text), expected, "{text:?}");
         }
+        // Nested deeper than the closers kept without allocating.
+        let nested = |inner: &str| format!("{}{inner}{}", "( [".repeat(20), "] )".repeat(20));
+        assert!(valid_fragment(&nested("a")));
+        assert!(!valid_fragment(&nested("a )")));
+        assert!(!valid_fragment(&nested("a ] ]")));
     }
 
     #[test]
