@@ -583,13 +583,15 @@ mod tag {
 
 // Most of this file runs once per token, and cargo compiles it unoptimised
 // (`opt-level = 0`) in every build of a crate that uses the macro, debug and
-// release alike: every call stays a call, and generic library code (a
-// `Vec::push`, an iterator adapter, the `?` operator) is instantiated here
-// unoptimised, with its debug assertions. So the loops below index slices,
-// which is built into the language, rather than vectors, and write bytes
-// rather than extend; they match on values rather than use `?` or
-// adapters; and the compiler's own code (token constructors, `fmt`), built
-// optimised, does what it can.
+// release alike: every call stays a call, every value moves through the
+// stack, and generic or small library code (a `Vec::push`, an iterator
+// adapter, the `?` operator, `split_at`, most of `proc_macro` itself) is
+// instantiated here unoptimised, with its debug assertions. So the loops
+// below read with slice patterns and write by indexing a slice, both built
+// into the language; they match on values rather than use `?` or adapters;
+// their small helpers are `#[inline(always)]`, which is honoured even
+// unoptimised; and what the standard library has compiled already
+// (`fmt::write`, `str::from_utf8`) does what it can.
 
 /// What the input buffers referred to, by index: every token and group, for
 /// the engine to name, to take the span of, or to hand back.
