@@ -1246,9 +1246,9 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
     let mut rest = buffer;
     let problem = loop {
         // The commonest records first, each read with one pattern:
-        // punctuation and identifiers at an input token's span, punctuation
-        // at the call site. Anything else, or anything amiss, takes the
-        // general way below.
+        // punctuation, identifiers, input tokens and groups at an input
+        // token's span, punctuation at the call site, closes. Anything
+        // else, or anything amiss, takes the general way below.
         match *rest {
             [tag::PUNCT, 0x02, i0, i1, i2, i3, ch, spacing @ (0 | 1), ref b @ ..] => {
                 let index = le32(i0, i1, i2, i3);
