@@ -60,7 +60,6 @@
 // flattened and may ask for compositions of them (see `src/bridge/abi.h`).
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
-use std::collections::HashSet;
 
 /// Rewrites every `async fn` of a trait definition or a trait impl into a
 /// method returning a pinned, boxed future.
@@ -488,8 +487,10 @@ use std::collections::HashSet;
 ///   a generated range points at its first token.
 #[proc_macro_attribute]
 pub fn pinfut(args: TokenStream, item: TokenStream) -> TokenStream {
-    // Everything is validated before the compiler sees it; catching a panic
-    // anyway guards against a constructor refusing what the checks let by.
+    // A record that is malformed, or that the compiler would answer with a
+    // diagnostic of its own, is refused before its token is built; a token
+    // its constructor refuses (an identifier or a punctuation character the
+    // engine must never write) panics, and that panic is caught here.
     let expanded = std::panic::catch_unwind(std::panic::AssertUnwindSafe(|| expand(args, item)));
     match expanded {
         Ok(Ok(tokens)) => tokens,
@@ -509,8 +510,7 @@ fn expand(args: TokenStream, item: TokenStream) -> Result<TokenStream, String> {
         return Ok(compile_error(&stray.message(), stray.span));
     }
     let output = ffi::expand(&args_buffer, &item_buffer)?;
-    let records = decode_output(output.bytes(), &table)?;
-    table.build(&records)
+    table.build(output.bytes())
 }
 
 /// `::core::compile_error! { "internal error in #[pinfut]: ..." }` at the
@@ -581,58 +581,76 @@ mod tag {
     pub const INPUT_RUN: u8 = 0x0a;
 }
 
-/// What the input buffers referred to, by index: every token and group with
-/// its span, for the engine to name or hand back.
+// Most of this file runs once per token, and cargo compiles it unoptimised
+// (`opt-level = 0`) in every build of a crate that uses the macro, debug and
+// release alike: every call stays a call, every value moves through the
+// stack, and generic or small library code (a `Vec::push`, an iterator
+// adapter, the `?` operator, `split_at`, most of `proc_macro` itself) is
+// instantiated here unoptimised, with its debug assertions. So the loops
+// below read with slice patterns and write by indexing a slice, both built
+// into the language; they match on values rather than use `?` or adapters;
+// their small helpers are `#[inline(always)]`, which is honoured even
+// unoptimised; and what the standard library has compiled already
+// (`fmt::write`, `str::from_utf8`) does what it can.
+
+/// What the input buffers referred to, by index: every token and group, for
+/// the engine to name, to take the span of, or to hand back.
 #[derive(Default)]
 struct InputTable {
-    entries: Vec<Entry>,
-    /// Non-ASCII identifiers seen in the input: the only ones the engine can
-    /// return whose validity this side cannot check itself.
-    non_ascii_idents: HashSet<String>,
+    trees: Vec<TokenTree>,
 }
 
-struct Entry {
-    tree: TokenTree,
-    span: Span,
+impl Drop for InputTable {
+    fn drop(&mut self) {
+        // Dropping a group releases its stream with a call into the
+        // compiler, one per group; the compiler releases every stream of
+        // this call when the call returns, so the table's are left to it.
+        // SAFETY: a length of 0 is within the capacity and leaves no
+        // element to initialise; the trees are leaked, never read again.
+        unsafe { self.trees.set_len(0) }
+    }
 }
+
+/// Room kept free after every input record: the largest one without text
+/// takes 3 bytes, the header of one with text 6.
+const RECORD_ROOM: usize = 16;
 
 impl InputTable {
     /// Appends `stream`'s records to `buffer` in pre-order, without recursion:
     /// nesting is as deep as the compiler allows, not as the stack does.
     /// Stops at the first punctuation token the engine cannot take.
     fn flatten(&mut self, stream: TokenStream, buffer: &mut Vec<u8>) -> Result<(), Stray> {
-        // The tokens left to visit at each level; the first is the stream's own.
-        let mut levels: Vec<proc_macro::token_stream::IntoIter> = vec![stream.into_iter()];
-        while let Some(level) = levels.last_mut() {
+        // Written through a slice of zeroed bytes: `len` of them used, the
+        // rest still zero, which `put_len` relies on; grown by doubling
+        // (`Vec::resize` fills byte by byte when unoptimised).
+        let mut len = buffer.len();
+        grow(buffer, len, len + 1024);
+        self.trees.reserve(512);
+        let mut out: &mut [u8] = buffer.as_mut_slice();
+        // The streams around the one being read, innermost last.
+        let mut outer: Vec<proc_macro::token_stream::IntoIter> = Vec::with_capacity(16);
+        let mut level = stream.into_iter();
+        loop {
+            if out.len() - len < RECORD_ROOM {
+                let size = 2 * out.len();
+                grow(buffer, len, size);
+                out = buffer.as_mut_slice();
+            }
             let Some(token) = level.next() else {
-                levels.pop();
-                if !levels.is_empty() {
-                    buffer.push(tag::CLOSE);
-                }
+                let Some(parent) = outer.pop() else {
+                    break;
+                };
+                level = parent;
+                out[len] = tag::CLOSE;
+                len += 1;
                 continue;
             };
             match &token {
                 TokenTree::Group(group) => {
-                    buffer.push(tag::OPEN);
-                    buffer.push(delimiter_code(group.delimiter()));
-                    levels.push(group.stream().into_iter());
-                }
-                TokenTree::Ident(ident) => {
-                    let text = ident.to_string();
-                    // Byte tests rather than `strip_prefix`, generic and so
-                    // unoptimised in debug builds; once per input identifier.
-                    let bytes = text.as_bytes();
-                    let (raw, name) = if bytes.len() > 2 && bytes[0] == b'r' && bytes[1] == b'#' {
-                        (1, &text[2..])
-                    } else {
-                        (0, text.as_str())
-                    };
-                    buffer.push(tag::IDENT);
-                    buffer.push(raw);
-                    push_text(buffer, name);
-                    if !all_ascii(name.as_bytes()) {
-                        self.non_ascii_idents.insert(name.to_owned());
-                    }
+                    out[len] = tag::OPEN;
+                    out[len + 1] = delimiter_code(group.delimiter());
+                    len += 2;
+                    outer.push(std::mem::replace(&mut level, group.stream().into_iter()));
                 }
                 TokenTree::Punct(punct) => {
                     let ch = punct.as_char();
@@ -642,178 +660,341 @@ impl InputTable {
                             span: punct.span(),
                         });
                     }
-                    buffer.push(tag::PUNCT);
-                    buffer.push(ch as u8);
-                    buffer.push(u8::from(punct.spacing() == Spacing::Joint));
+                    out[len] = tag::PUNCT;
+                    out[len + 1] = ch as u8;
+                    out[len + 2] = u8::from(matches!(punct.spacing(), Spacing::Joint));
+                    len += 3;
+                }
+                TokenTree::Ident(ident) => {
+                    // Tag, raw flag, length, then the text as the compiler
+                    // prints it, which starts with `r#` exactly when the
+                    // identifier is raw (`#` is in no identifier).
+                    let start = len + 6;
+                    let mut end = loop {
+                        let mut text = TextWriter {
+                            out: &mut *out,
+                            len: start,
+                        };
+                        if let Ok(()) = std::fmt::write(&mut text, format_args!("{ident}")) {
+                            break text.len;
+                        }
+                        let size = 2 * out.len();
+                        grow(buffer, len, size);
+                        out = buffer.as_mut_slice();
+                    };
+                    let raw = end - start > 2 && out[start] == b'r' && out[start + 1] == b'#';
+                    if raw {
+                        out.copy_within(start + 2..end, start);
+                        end -= 2;
+                        out[end] = 0;
+                        out[end + 1] = 0;
+                    }
+                    out[len] = tag::IDENT;
+                    out[len + 1] = u8::from(raw);
+                    put_len(out, len + 2, end - start);
+                    len = end;
                 }
                 TokenTree::Literal(literal) => {
-                    buffer.push(tag::LITERAL);
-                    push_text(buffer, &literal.to_string());
+                    let start = len + 5;
+                    let end = loop {
+                        let mut text = TextWriter {
+                            out: &mut *out,
+                            len: start,
+                        };
+                        if let Ok(()) = std::fmt::write(&mut text, format_args!("{literal}")) {
+                            break text.len;
+                        }
+                        let size = 2 * out.len();
+                        grow(buffer, len, size);
+                        out = buffer.as_mut_slice();
+                    };
+                    out[len] = tag::LITERAL;
+                    put_len(out, len + 1, end - start);
+                    len = end;
                 }
             }
-            self.entries.push(Entry {
-                span: token.span(),
-                tree: token,
-            });
+            self.trees.push(token);
         }
+        buffer.truncate(len);
         Ok(())
     }
 
-    /// Builds the output stream from validated records, without recursion.
-    /// Runs once per output token, unoptimised in debug builds: the level
-    /// being filled is a local, and indices (checked by the decoder) are
-    /// used directly.
-    fn build(&self, records: &[Record<'_>]) -> Result<TokenStream, String> {
-        struct Level {
-            tokens: Vec<TokenTree>,
-            pieces: Vec<TokenStream>,
-            delimiter: Delimiter,
-            span: Span,
-        }
-        // The groups around the one being filled, outermost first.
-        let mut outer: Vec<Level> = Vec::new();
-        // The group being filled: its latest tokens, and before them the
-        // streams of fragments and of the tokens that came before those.
-        let mut tokens: Vec<TokenTree> = Vec::new();
-        let mut pieces: Vec<TokenStream> = Vec::new();
-        let mut fragments: Vec<TokenStream> = Vec::new();
-        // Learnt from the first text record.
-        let mut lexed_at_call_site: Option<bool> = None;
-        let mut next = 0;
-        while next < records.len() {
-            let record = &records[next];
-            next += 1;
-            let token: TokenTree = match *record {
-                Record::Input { span, index } => {
-                    let mut token = self.entries[index].tree.clone();
-                    let own = matches!(
-                        span,
-                        SpanSpec {
-                            location: Location::Input(at),
-                            resolution: Resolution::Own,
-                        } if at == index
-                    );
-                    if !own {
-                        token.set_span(self.span(span));
-                    }
-                    token
-                }
-                Record::Ident { span, raw, text } => {
-                    let span = self.span(span);
-                    if raw {
-                        Ident::new_raw(text, span)
-                    } else {
-                        Ident::new(text, span)
-                    }
-                    .into()
-                }
-                Record::Punct { span, ch, joint } => {
-                    let spacing = if joint {
-                        Spacing::Joint
-                    } else {
-                        Spacing::Alone
-                    };
-                    let mut punct = Punct::new(ch, spacing);
-                    punct.set_span(self.span(span));
-                    punct.into()
-                }
-                Record::Literal { span, text } => {
-                    let mut literal: Literal = text
-                        .parse()
-                        .map_err(|_| format!("the compiler refused the literal `{text}`"))?;
-                    literal.set_span(self.span(span));
-                    literal.into()
-                }
-                Record::Same { index } => self.entries[index].tree.clone(),
-                Record::InputRun { first, count } => {
-                    for entry in &self.entries[first..first + count] {
-                        tokens.push(entry.tree.clone());
-                    }
-                    continue;
-                }
-                Record::Text { text } => {
-                    let mut stream: TokenStream = text
-                        .parse()
-                        .map_err(|_| format!("the compiler refused the tokens `{text}`"))?;
-                    let at_call_site = match lexed_at_call_site {
-                        Some(known) => known,
-                        None => *lexed_at_call_site.insert(lexed_at_call_site_probe(&stream)),
-                    };
-                    if !at_call_site {
-                        stream = respan(stream, Span::call_site());
-                    }
-                    fragments.push(stream.clone());
-                    add_piece(&mut pieces, &mut tokens, stream);
-                    continue;
-                }
-                Record::Fragment { id } => {
-                    add_piece(&mut pieces, &mut tokens, fragments[id].clone());
-                    continue;
-                }
-                Record::Open { span, delimiter } => {
-                    outer.push(Level {
-                        tokens: std::mem::take(&mut tokens),
-                        pieces: std::mem::take(&mut pieces),
-                        delimiter,
-                        span: self.span(span),
-                    });
-                    continue;
-                }
-                Record::Close => {
-                    let Some(level) = outer.pop() else {
-                        return Err("unbalanced groups".to_owned());
-                    };
-                    let content = std::mem::replace(&mut tokens, level.tokens);
-                    let content_pieces = std::mem::replace(&mut pieces, level.pieces);
-                    let mut group =
-                        Group::new(level.delimiter, join_pieces(content_pieces, content));
-                    group.set_span(level.span);
-                    group.into()
-                }
-            };
-            tokens.push(token);
-        }
-        if !outer.is_empty() {
-            return Err("unbalanced groups".to_owned());
-        }
-        Ok(join_pieces(pieces, tokens))
-    }
-
-    fn span(&self, encoded: SpanSpec) -> Span {
-        let input = |index: usize| {
-            self.entries
-                .get(index)
-                .map_or_else(Span::call_site, |entry| entry.span)
+    /// Builds the output stream from the engine's records.
+    fn build(&self, buffer: &[u8]) -> Result<TokenStream, String> {
+        let mut builder = Builder {
+            inputs: &self.trees,
+            call_site: Span::call_site(),
+            mixed_site: Span::mixed_site(),
+            // Room for most items at once: growing is a few calls each time.
+            trees: Vec::with_capacity(512),
+            trees_start: 0,
+            pieces: Vec::with_capacity(64),
+            pieces_start: 0,
+            open: Vec::with_capacity(16),
+            fragments: Vec::with_capacity(64),
+            lexed_at_call_site: None,
         };
-        let location = match encoded.location {
-            Location::CallSite => Span::call_site(),
-            Location::MixedSite => Span::mixed_site(),
-            Location::Input(index) => input(index),
-            Location::Join(first, last) => join(input(first), input(last)),
-        };
-        match encoded.resolution {
-            Resolution::Own => location,
-            Resolution::CallSite => Span::call_site().located_at(location),
-            Resolution::MixedSite => Span::mixed_site().located_at(location),
-        }
+        decode_output(buffer, &mut builder)?;
+        Ok(builder.content())
     }
 }
 
-impl Inputs for InputTable {
+/// Replaces `buffer` by `size` zeroed bytes that start with its first
+/// `len`.
+fn grow(buffer: &mut Vec<u8>, len: usize, size: usize) {
+    let mut grown = vec![0; size];
+    grown[..len].copy_from_slice(&buffer[..len]);
+    *buffer = grown;
+}
+
+/// Writes a token's text into a flattened buffer at `len`; fails, having
+/// written part of it, when the text does not fit.
+struct TextWriter<'a> {
+    out: &'a mut [u8],
+    len: usize,
+}
+
+impl std::fmt::Write for TextWriter<'_> {
+    fn write_str(&mut self, text: &str) -> std::fmt::Result {
+        let bytes = text.as_bytes();
+        let end = self.len + bytes.len();
+        if end > self.out.len() {
+            return Err(std::fmt::Error);
+        }
+        // Less than half what a loop over the bytes costs unoptimised.
+        self.out[self.len..end].copy_from_slice(bytes);
+        self.len = end;
+        Ok(())
+    }
+}
+
+/// Writes a text's length, little-endian, at `at`, where the buffer holds
+/// zeros. A token's text is far below 4 GiB; saturating keeps the buffer
+/// well formed even so, and the engine then reports it truncated.
+#[inline(always)]
+fn put_len(out: &mut [u8], at: usize, len: usize) {
+    if len < 0x100 {
+        out[at] = len as u8;
+        return;
+    }
+    let len = if len > u32::MAX as usize {
+        u32::MAX
+    } else {
+        len as u32
+    };
+    out[at] = len as u8;
+    out[at + 1] = (len >> 8) as u8;
+    out[at + 2] = (len >> 16) as u8;
+    out[at + 3] = (len >> 24) as u8;
+}
+
+fn delimiter_code(delimiter: Delimiter) -> u8 {
+    match delimiter {
+        Delimiter::Parenthesis => 0,
+        Delimiter::Brace => 1,
+        Delimiter::Bracket => 2,
+        Delimiter::None => 3,
+    }
+}
+
+/// Builds the output stream, without recursion, from the records the
+/// decoder hands over one at a time, each checked before it gets here.
+struct Builder<'a> {
+    /// The input trees, by index.
+    inputs: &'a [TokenTree],
+    call_site: Span,
+    mixed_site: Span,
+    /// The trees of every group being built, outermost first; the current
+    /// group's latest trees are those from `trees_start` on.
+    trees: Vec<TokenTree>,
+    trees_start: usize,
+    /// The streams of every group being built: lexed text, and the trees
+    /// that came before it. The current group's are those from
+    /// `pieces_start` on; its content is they, then its latest trees.
+    pieces: Vec<TokenStream>,
+    pieces_start: usize,
+    /// The groups around the current one, innermost last.
+    open: Vec<OpenGroup>,
+    /// The stream of every text record so far, by fragment number.
+    fragments: Vec<TokenStream>,
+    /// Learnt from the first text record.
+    lexed_at_call_site: Option<bool>,
+}
+
+struct OpenGroup {
+    delimiter: Delimiter,
+    span: Span,
+    trees_start: usize,
+    pieces_start: usize,
+}
+
+impl Drop for Builder<'_> {
+    fn drop(&mut self) {
+        // As for the input table: the compiler releases the streams.
+        // SAFETY: a length of 0 is within the capacity and leaves no
+        // element to initialise; the streams are leaked, never read again.
+        unsafe { self.fragments.set_len(0) }
+    }
+}
+
+impl Builder<'_> {
+    #[inline(always)]
+    fn span(&self, spec: SpanSpec) -> Span {
+        let location = match spec.location {
+            Location::CallSite => self.call_site,
+            Location::MixedSite => self.mixed_site,
+            Location::Input(index) => self.inputs[index as usize].span(),
+            Location::Join(first, last) => join(
+                self.inputs[first as usize].span(),
+                self.inputs[last as usize].span(),
+            ),
+        };
+        match spec.resolution {
+            Resolution::Own => location,
+            Resolution::CallSite => self.call_site.located_at(location),
+            Resolution::MixedSite => self.mixed_site.located_at(location),
+        }
+    }
+
+    /// The current group's latest trees become one of its pieces.
+    fn end_trees(&mut self) {
+        if self.trees.len() > self.trees_start {
+            let stream = self.trees.drain(self.trees_start..).collect();
+            self.pieces.push(stream);
+        }
+    }
+
+    /// Takes the current group's content.
+    fn content(&mut self) -> TokenStream {
+        if self.pieces.len() == self.pieces_start {
+            return self.trees.drain(self.trees_start..).collect();
+        }
+        self.end_trees();
+        self.pieces.drain(self.pieces_start..).collect()
+    }
+
+    fn add_piece(&mut self, stream: TokenStream) {
+        self.end_trees();
+        self.pieces.push(stream);
+    }
+}
+
+impl Build for Builder<'_> {
+    #[inline(always)]
     fn span_count(&self) -> usize {
-        self.entries.len()
+        self.inputs.len()
     }
-    fn is_group(&self, index: usize) -> bool {
-        matches!(
-            self.entries.get(index),
-            Some(Entry {
-                tree: TokenTree::Group(_),
-                ..
-            })
-        )
+
+    #[inline(always)]
+    fn ident(&mut self, span: SpanSpec, raw: bool, text: &str) {
+        let span = self.span(span);
+        let ident = if raw {
+            Ident::new_raw(text, span)
+        } else {
+            Ident::new(text, span)
+        };
+        self.trees.push(TokenTree::Ident(ident));
     }
-    fn has_ident(&self, text: &str) -> bool {
-        self.non_ascii_idents.contains(text)
+
+    #[inline(always)]
+    fn punct(&mut self, span: SpanSpec, ch: u8, joint: bool) {
+        let spacing = if joint {
+            Spacing::Joint
+        } else {
+            Spacing::Alone
+        };
+        let mut punct = Punct::new(ch as char, spacing);
+        punct.set_span(self.span(span));
+        self.trees.push(TokenTree::Punct(punct));
+    }
+
+    #[inline(always)]
+    fn literal(&mut self, span: SpanSpec, text: &str) -> Result<(), String> {
+        let Ok(mut literal) = text.parse::<Literal>() else {
+            return Err(format!("the compiler refused the literal `{text}`"));
+        };
+        literal.set_span(self.span(span));
+        self.trees.push(TokenTree::Literal(literal));
+        Ok(())
+    }
+
+    #[inline(always)]
+    fn open(&mut self, span: SpanSpec, delimiter: Delimiter) {
+        let span = self.span(span);
+        self.open.push(OpenGroup {
+            delimiter,
+            span,
+            trees_start: self.trees_start,
+            pieces_start: self.pieces_start,
+        });
+        self.trees_start = self.trees.len();
+        self.pieces_start = self.pieces.len();
+    }
+
+    #[inline(always)]
+    fn close(&mut self) {
+        // The decoder lets no close by without its open.
+        let Some(group) = self.open.pop() else {
+            return;
+        };
+        let content = self.content();
+        self.trees_start = group.trees_start;
+        self.pieces_start = group.pieces_start;
+        let mut built = Group::new(group.delimiter, content);
+        built.set_span(group.span);
+        self.trees.push(TokenTree::Group(built));
+    }
+
+    #[inline(always)]
+    fn input(&mut self, span: SpanSpec, index: usize) {
+        let mut tree = self.inputs[index].clone();
+        let own = matches!(
+            span,
+            SpanSpec {
+                location: Location::Input(at),
+                resolution: Resolution::Own,
+            } if at as usize == index
+        );
+        if !own {
+            tree.set_span(self.span(span));
+        }
+        self.trees.push(tree);
+    }
+
+    #[inline(always)]
+    fn same(&mut self, index: usize) {
+        self.trees.push(self.inputs[index].clone());
+    }
+
+    #[inline(always)]
+    fn input_run(&mut self, first: usize, count: usize) {
+        self.trees
+            .extend_from_slice(&self.inputs[first..first + count]);
+    }
+
+    #[inline(always)]
+    fn text(&mut self, text: &str) -> Result<(), String> {
+        let Ok(mut stream) = text.parse::<TokenStream>() else {
+            return Err(format!("the compiler refused the tokens `{text}`"));
+        };
+        let at_call_site = match self.lexed_at_call_site {
+            Some(known) => known,
+            None => *self
+                .lexed_at_call_site
+                .insert(lexed_at_call_site_probe(&stream)),
+        };
+        if !at_call_site {
+            stream = respan(stream, self.call_site);
+        }
+        self.fragments.push(stream.clone());
+        self.add_piece(stream);
+        Ok(())
+    }
+
+    #[inline(always)]
+    fn fragment(&mut self, id: usize) {
+        let stream = self.fragments[id].clone();
+        self.add_piece(stream);
     }
 }
 
@@ -868,25 +1049,6 @@ fn respan(stream: TokenStream, span: Span) -> TokenStream {
     }
 }
 
-/// Appends `stream` to a group's content after the tokens gathered so far.
-fn add_piece(pieces: &mut Vec<TokenStream>, tokens: &mut Vec<TokenTree>, stream: TokenStream) {
-    if !tokens.is_empty() {
-        pieces.push(std::mem::take(tokens).into_iter().collect());
-    }
-    pieces.push(stream);
-}
-
-/// A group's content: its pieces, then its latest tokens.
-fn join_pieces(mut pieces: Vec<TokenStream>, tokens: Vec<TokenTree>) -> TokenStream {
-    if pieces.is_empty() {
-        return tokens.into_iter().collect();
-    }
-    if !tokens.is_empty() {
-        pieces.push(tokens.into_iter().collect());
-    }
-    pieces.into_iter().collect()
-}
-
 #[cfg(pinfut_nightly)]
 fn join(first: Span, last: Span) -> Span {
     first.join(last).unwrap_or(first)
@@ -896,45 +1058,6 @@ fn join(first: Span, last: Span) -> Span {
 #[cfg(not(pinfut_nightly))]
 fn join(first: Span, _last: Span) -> Span {
     first
-}
-
-fn delimiter_code(delimiter: Delimiter) -> u8 {
-    match delimiter {
-        Delimiter::Parenthesis => 0,
-        Delimiter::Brace => 1,
-        Delimiter::Bracket => 2,
-        Delimiter::None => 3,
-    }
-}
-
-fn push_text(buffer: &mut Vec<u8>, text: &str) {
-    // A token's text is far below 4 GiB; saturating keeps the buffer
-    // well formed even so, and the engine then reports it truncated.
-    let len = if text.len() > u32::MAX as usize {
-        u32::MAX
-    } else {
-        text.len() as u32
-    };
-    // Byte by byte: in an unoptimised build four pushes cost less than one
-    // `extend_from_slice`, which this pays once, for the text.
-    buffer.push(len as u8);
-    buffer.push((len >> 8) as u8);
-    buffer.push((len >> 16) as u8);
-    buffer.push((len >> 24) as u8);
-    buffer.extend_from_slice(text.as_bytes());
-}
-
-/// `str::is_ascii` for short texts in an unoptimised build, where the
-/// library's word-at-a-time version costs more than it saves.
-fn all_ascii(bytes: &[u8]) -> bool {
-    let mut i = 0;
-    while i < bytes.len() {
-        if bytes[i] >= 0x80 {
-            return false;
-        }
-        i += 1;
-    }
-    true
 }
 
 /// The one call into the engine.
@@ -1014,22 +1137,12 @@ mod ffi {
     }
 }
 
-/// What decoding needs to know of the input.
-trait Inputs {
-    fn span_count(&self) -> usize;
-    /// Whether input token `index` is a group, which only Same records may
-    /// name, rather than a leaf, which only Input records may name.
-    fn is_group(&self, index: usize) -> bool;
-    /// Whether a non-ASCII identifier with this text came in.
-    fn has_ident(&self, text: &str) -> bool;
-}
-
 #[derive(Clone, Copy, Debug, PartialEq)]
 enum Location {
     CallSite,
     MixedSite,
-    Input(usize),
-    Join(usize, usize),
+    Input(u32),
+    Join(u32, u32),
 }
 
 #[derive(Clone, Copy, Debug, PartialEq)]
@@ -1045,316 +1158,384 @@ struct SpanSpec {
     resolution: Resolution,
 }
 
-/// One output record, checked so that building its token cannot panic.
-#[derive(Debug, PartialEq)]
-enum Record<'a> {
-    Ident {
-        span: SpanSpec,
-        raw: bool,
-        text: &'a str,
-    },
-    Punct {
-        span: SpanSpec,
-        ch: char,
-        joint: bool,
-    },
-    Literal {
-        span: SpanSpec,
-        text: &'a str,
-    },
-    Open {
-        span: SpanSpec,
-        delimiter: Delimiter,
-    },
-    Close,
-    Input {
-        span: SpanSpec,
-        index: usize,
-    },
+/// What the output decoder hands each record to, and asks about the input.
+/// Indices it passes are below `span_count`; texts are checked as the
+/// records' descriptions in `src/bridge/abi.h` ask.
+trait Build {
+    fn span_count(&self) -> usize;
+    fn ident(&mut self, span: SpanSpec, raw: bool, text: &str);
+    fn punct(&mut self, span: SpanSpec, ch: u8, joint: bool);
+    fn literal(&mut self, span: SpanSpec, text: &str) -> Result<(), String>;
+    fn open(&mut self, span: SpanSpec, delimiter: Delimiter);
+    fn close(&mut self);
+    /// The input leaf `index`, given `span`.
+    fn input(&mut self, span: SpanSpec, index: usize);
     /// Input group `index`, back exactly as it came in: handing the compiler
     /// its own group keeps what a rebuilt one loses (the parser treats an
     /// invisible group it got back from a macro as transparent, but one
     /// inside an original group as the fragment it was), and costs one call
     /// instead of one per token.
-    Same {
-        index: usize,
-    },
-    /// Input tokens `first` to `first + count - 1`, none a group, each at
-    /// its own span.
-    InputRun {
-        first: usize,
-        count: usize,
-    },
+    fn same(&mut self, index: usize);
+    /// Input leaves `first` to `first + count - 1`, each at its own span.
+    fn input_run(&mut self, first: usize, count: usize);
     /// Call-site tokens as source text, also the next fragment.
-    Text {
-        text: &'a str,
-    },
-    Fragment {
-        id: usize,
-    },
+    fn text(&mut self, text: &str) -> Result<(), String>;
+    fn fragment(&mut self, id: usize);
 }
 
-/// Decodes and validates the whole output buffer before any token is built:
-/// the compiler's constructors panic, or report errors of their own, on what
-/// they do not accept.
-fn decode_output<'a>(buffer: &'a [u8], inputs: &impl Inputs) -> Result<Vec<Record<'a>>, String> {
-    let mut reader = Reader::new(buffer);
-    // Records take ten bytes or so; one allocation for most outputs.
-    let mut records = Vec::with_capacity(buffer.len() / 8);
+/// Why a record is refused; formatted only then.
+enum Problem {
+    Truncated,
+    Tag(u8),
+    Code(&'static str, u8),
+    Index(usize),
+    Fragment(usize),
+    Run(usize, usize),
+    Utf8,
+    Unbalanced,
+    NotFragment(String),
+    NotLiteral(String),
+    Refused(String),
+}
+
+impl Problem {
+    #[cold]
+    fn message(self) -> String {
+        match self {
+            Problem::Truncated => "truncated".to_owned(),
+            Problem::Tag(tag) => format!("unknown tag {tag}"),
+            Problem::Code(what, code) => format!("{what} {code}"),
+            Problem::Index(index) => format!("input index {index} out of range"),
+            Problem::Fragment(id) => format!("fragment {id} not yet defined"),
+            Problem::Run(first, count) => format!("input run {first} + {count} out of range"),
+            Problem::Utf8 => "text is not UTF-8".to_owned(),
+            Problem::Unbalanced => "close without a matching open".to_owned(),
+            Problem::NotFragment(text) => format!("`{text}` is not a run of call-site tokens"),
+            Problem::NotLiteral(text) => format!("`{text}` is not a literal"),
+            Problem::Refused(message) => message,
+        }
+    }
+}
+
+/// By their codes in the buffers.
+const DELIMITERS: [Delimiter; 4] = [
+    Delimiter::Parenthesis,
+    Delimiter::Brace,
+    Delimiter::Bracket,
+    Delimiter::None,
+];
+
+#[inline(always)]
+fn le32(b0: u8, b1: u8, b2: u8, b3: u8) -> usize {
+    b0 as usize | (b1 as usize) << 8 | (b2 as usize) << 16 | (b3 as usize) << 24
+}
+
+/// Decodes the output buffer record by record, handing each to `out` once
+/// it is checked: its layout, codes and indices, and the texts that the
+/// compiler's lexer would otherwise answer with diagnostics of its own
+/// (`str::parse` reports lexer errors to the user, and unbalanced or
+/// unterminated input as a fatal error, instead of returning them). What
+/// only a token constructor refuses (an identifier's text, a punctuation
+/// character) is left to it: the engine's encoder never writes such a token
+/// (its fuzz targets hold it to that), and a refusal panics, which the
+/// attribute turns into the internal error like any bad record.
+fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
+    let span_count = out.span_count();
     let mut depth = 0usize;
-    while reader.pos < buffer.len() {
-        let at = reader.pos;
-        match reader.record(inputs, &mut depth) {
-            Ok(record) => records.push(record),
-            Err(problem) => return Err(format!("bad output record at byte {at}: {problem}")),
-        }
-    }
-    if depth != 0 {
-        return Err("bad output: a group is not closed".to_owned());
-    }
-    Ok(records)
-}
-
-struct Reader<'a> {
-    buffer: &'a [u8],
-    pos: usize,
-    problem: Option<String>,
-    /// Text records read so far.
-    fragments: usize,
-}
-
-impl<'a> Reader<'a> {
-    fn new(buffer: &'a [u8]) -> Self {
-        Reader {
-            buffer,
-            pos: 0,
-            problem: None,
-            fragments: 0,
-        }
-    }
-
-    fn fail(&mut self, problem: String) {
-        if self.problem.is_none() {
-            self.problem = Some(problem);
-        }
-    }
-
-    fn ok(&self) -> bool {
-        self.problem.is_none()
-    }
-
-    fn take(&mut self, n: usize) -> &'a [u8] {
-        if self.buffer.len() - self.pos < n {
-            self.fail("truncated".to_owned());
-            self.pos = self.buffer.len();
-            return &[];
-        }
-        let bytes = &self.buffer[self.pos..self.pos + n];
-        self.pos += n;
-        bytes
-    }
-
-    fn u8(&mut self) -> u8 {
-        if self.pos >= self.buffer.len() {
-            self.fail("truncated".to_owned());
-            return 0;
-        }
-        let byte = self.buffer[self.pos];
-        self.pos += 1;
-        byte
-    }
-
-    fn u32(&mut self) -> u32 {
-        if self.buffer.len() - self.pos < 4 {
-            self.fail("truncated".to_owned());
-            self.pos = self.buffer.len();
-            return 0;
-        }
-        let b = self.buffer;
-        let p = self.pos;
-        self.pos += 4;
-        u32::from(b[p])
-            | u32::from(b[p + 1]) << 8
-            | u32::from(b[p + 2]) << 16
-            | u32::from(b[p + 3]) << 24
-    }
-
-    fn text(&mut self) -> &'a str {
-        let len = self.u32() as usize;
-        let bytes = self.take(len);
-        match std::str::from_utf8(bytes) {
-            Ok(text) => text,
-            Err(_) => {
-                self.fail("text is not UTF-8".to_owned());
-                ""
+    let mut fragments = 0usize;
+    let mut rest = buffer;
+    let problem = loop {
+        // The commonest records first, each read with one pattern:
+        // punctuation, identifiers, input tokens and groups at an input
+        // token's span, punctuation at the call site, closes. Anything
+        // else, or anything amiss, takes the general way below.
+        match *rest {
+            [tag::PUNCT, 0x02, i0, i1, i2, i3, ch, spacing @ (0 | 1), ref b @ ..] => {
+                let index = le32(i0, i1, i2, i3);
+                if index < span_count {
+                    let location = Location::Input(index as u32);
+                    let span = SpanSpec {
+                        location,
+                        resolution: Resolution::Own,
+                    };
+                    out.punct(span, ch, spacing == 1);
+                    rest = b;
+                    continue;
+                }
             }
-        }
-    }
-
-    fn index(&mut self, span_count: usize) -> usize {
-        let index = self.u32() as usize;
-        if self.ok() && index >= span_count {
-            self.fail(format!("input index {index} out of range"));
-        }
-        index
-    }
-
-    fn span(&mut self, span_count: usize) -> SpanSpec {
-        let byte = self.u8();
-        let location = match byte & 0x0f {
-            0 => Location::CallSite,
-            1 => Location::MixedSite,
-            2 => Location::Input(self.index(span_count)),
-            3 => {
-                let first = self.index(span_count);
-                Location::Join(first, self.index(span_count))
+            [tag::PUNCT, 0x00, ch, spacing @ (0 | 1), ref b @ ..] => {
+                let span = SpanSpec {
+                    location: Location::CallSite,
+                    resolution: Resolution::Own,
+                };
+                out.punct(span, ch, spacing == 1);
+                rest = b;
+                continue;
             }
-            other => {
-                self.fail(format!("unknown span location {other}"));
-                Location::CallSite
+            [tag::IDENT, 0x02, i0, i1, i2, i3, raw @ (0 | 1), l0, l1, l2, l3, ref b @ ..] => {
+                let index = le32(i0, i1, i2, i3);
+                let len = le32(l0, l1, l2, l3);
+                if index < span_count && len <= b.len() {
+                    if let Ok(text) = std::str::from_utf8(&b[..len]) {
+                        let location = Location::Input(index as u32);
+                        let span = SpanSpec {
+                            location,
+                            resolution: Resolution::Own,
+                        };
+                        out.ident(span, raw == 1, text);
+                        rest = &b[len..];
+                        continue;
+                    }
+                }
             }
+            [tag::INPUT, 0x02, s0, s1, s2, s3, i0, i1, i2, i3, ref b @ ..] => {
+                let at = le32(s0, s1, s2, s3);
+                let index = le32(i0, i1, i2, i3);
+                if at < span_count && index < span_count {
+                    let location = Location::Input(at as u32);
+                    let span = SpanSpec {
+                        location,
+                        resolution: Resolution::Own,
+                    };
+                    out.input(span, index);
+                    rest = b;
+                    continue;
+                }
+            }
+            [tag::OPEN, 0x02, i0, i1, i2, i3, code @ 0..=3, ref b @ ..] => {
+                let index = le32(i0, i1, i2, i3);
+                if index < span_count {
+                    let location = Location::Input(index as u32);
+                    let span = SpanSpec {
+                        location,
+                        resolution: Resolution::Own,
+                    };
+                    depth += 1;
+                    out.open(span, DELIMITERS[code as usize]);
+                    rest = b;
+                    continue;
+                }
+            }
+            [tag::CLOSE, ref b @ ..] if depth > 0 => {
+                depth -= 1;
+                out.close();
+                rest = b;
+                continue;
+            }
+            _ => {}
+        }
+        let [tag, ref b @ ..] = *rest else {
+            if depth != 0 {
+                return Err("bad output: a group is not closed".to_owned());
+            }
+            return Ok(());
         };
-        let resolution = match byte >> 4 {
+        // Records without a span.
+        match tag {
+            tag::CLOSE => {
+                if depth == 0 {
+                    break Problem::Unbalanced;
+                }
+                depth -= 1;
+                out.close();
+                rest = b;
+                continue;
+            }
+            tag::TEXT => {
+                let [l0, l1, l2, l3, ref b @ ..] = *b else {
+                    break Problem::Truncated;
+                };
+                let len = le32(l0, l1, l2, l3);
+                if b.len() < len {
+                    break Problem::Truncated;
+                }
+                let Ok(text) = std::str::from_utf8(&b[..len]) else {
+                    break Problem::Utf8;
+                };
+                if !valid_fragment(text) {
+                    break Problem::NotFragment(text.to_owned());
+                }
+                fragments += 1;
+                if let Err(message) = out.text(text) {
+                    break Problem::Refused(message);
+                }
+                rest = &b[len..];
+                continue;
+            }
+            tag::FRAGMENT => {
+                let [i0, i1, i2, i3, ref b @ ..] = *b else {
+                    break Problem::Truncated;
+                };
+                let id = le32(i0, i1, i2, i3);
+                if id >= fragments {
+                    break Problem::Fragment(id);
+                }
+                out.fragment(id);
+                rest = b;
+                continue;
+            }
+            tag::SAME => {
+                let [i0, i1, i2, i3, ref b @ ..] = *b else {
+                    break Problem::Truncated;
+                };
+                let index = le32(i0, i1, i2, i3);
+                if index >= span_count {
+                    break Problem::Index(index);
+                }
+                out.same(index);
+                rest = b;
+                continue;
+            }
+            tag::INPUT_RUN => {
+                let [f0, f1, f2, f3, c0, c1, c2, c3, ref b @ ..] = *b else {
+                    break Problem::Truncated;
+                };
+                let first = le32(f0, f1, f2, f3);
+                let count = le32(c0, c1, c2, c3);
+                if count == 0 || first >= span_count || count > span_count - first {
+                    break Problem::Run(first, count);
+                }
+                out.input_run(first, count);
+                rest = b;
+                continue;
+            }
+            tag::INPUT | tag::IDENT | tag::PUNCT | tag::LITERAL | tag::OPEN => {}
+            other => break Problem::Tag(other),
+        }
+        // The span.
+        let [code, ref b @ ..] = *b else {
+            break Problem::Truncated;
+        };
+        let resolution = match code >> 4 {
             0 => Resolution::Own,
             1 => Resolution::CallSite,
             2 => Resolution::MixedSite,
-            other => {
-                self.fail(format!("unknown span resolution {other}"));
-                Resolution::Own
-            }
+            other => break Problem::Code("unknown span resolution", other),
         };
-        SpanSpec {
+        let (location, b) = match code & 0x0f {
+            0 => (Location::CallSite, b),
+            1 => (Location::MixedSite, b),
+            2 => {
+                let [i0, i1, i2, i3, ref b @ ..] = *b else {
+                    break Problem::Truncated;
+                };
+                let index = le32(i0, i1, i2, i3);
+                if index >= span_count {
+                    break Problem::Index(index);
+                }
+                (Location::Input(index as u32), b)
+            }
+            3 => {
+                let [i0, i1, i2, i3, j0, j1, j2, j3, ref b @ ..] = *b else {
+                    break Problem::Truncated;
+                };
+                let first = le32(i0, i1, i2, i3);
+                let last = le32(j0, j1, j2, j3);
+                if first >= span_count {
+                    break Problem::Index(first);
+                }
+                if last >= span_count {
+                    break Problem::Index(last);
+                }
+                (Location::Join(first as u32, last as u32), b)
+            }
+            other => break Problem::Code("unknown span location", other),
+        };
+        let span = SpanSpec {
             location,
             resolution,
-        }
-    }
-
-    fn record(&mut self, inputs: &impl Inputs, depth: &mut usize) -> Result<Record<'a>, String> {
-        let record = self.read_record(inputs, depth);
-        match self.problem.take() {
-            Some(problem) => Err(problem),
-            None => Ok(record),
-        }
-    }
-
-    /// The next record; what it returns after a problem is meaningless.
-    fn read_record(&mut self, inputs: &impl Inputs, depth: &mut usize) -> Record<'a> {
-        let tag = self.u8();
-        if tag == tag::CLOSE {
-            if *depth == 0 {
-                self.fail("close without a matching open".to_owned());
-            } else {
-                *depth -= 1;
-            }
-            return Record::Close;
-        }
-        if tag == tag::TEXT {
-            let text = self.text();
-            if self.ok() && !valid_fragment(text) {
-                self.fail(format!("`{text}` is not a run of call-site tokens"));
-            }
-            self.fragments += 1;
-            return Record::Text { text };
-        }
-        if tag == tag::SAME {
-            let index = self.index(inputs.span_count());
-            if self.ok() && !inputs.is_group(index) {
-                self.fail(format!("input token {index} is not a group"));
-            }
-            return Record::Same { index };
-        }
-        if tag == tag::INPUT_RUN {
-            let first = self.u32() as usize;
-            let count = self.u32() as usize;
-            let span_count = inputs.span_count();
-            if self.ok() && (count == 0 || first >= span_count || count > span_count - first) {
-                self.fail(format!("input run {first} + {count} out of range"));
-            }
-            if self.ok() && (first..first + count).any(|index| inputs.is_group(index)) {
-                self.fail(format!("input run {first} + {count} holds a group"));
-            }
-            return Record::InputRun { first, count };
-        }
-        if tag == tag::FRAGMENT {
-            let id = self.u32() as usize;
-            if self.ok() && id >= self.fragments {
-                self.fail(format!("fragment {id} not yet defined"));
-            }
-            return Record::Fragment { id };
-        }
-        let span = self.span(inputs.span_count());
+        };
         match tag {
-            tag::INPUT => {
-                let index = self.index(inputs.span_count());
-                if self.ok() && inputs.is_group(index) {
-                    self.fail(format!("input token {index} is a group"));
-                }
-                Record::Input { span, index }
+            tag::PUNCT => {
+                let [ch, spacing, ref b @ ..] = *b else {
+                    break Problem::Truncated;
+                };
+                let joint = match spacing {
+                    0 => false,
+                    1 => true,
+                    other => break Problem::Code("spacing", other),
+                };
+                out.punct(span, ch, joint);
+                rest = b;
             }
             tag::IDENT => {
-                let raw = match self.u8() {
+                let [raw, l0, l1, l2, l3, ref b @ ..] = *b else {
+                    break Problem::Truncated;
+                };
+                let raw = match raw {
                     0 => false,
                     1 => true,
-                    other => {
-                        self.fail(format!("raw flag {other}"));
-                        false
-                    }
+                    other => break Problem::Code("raw flag", other),
                 };
-                let text = self.text();
-                if self.ok() && !valid_ident(text, raw, inputs) {
-                    let kind = if raw { "raw " } else { "" };
-                    self.fail(format!("`{text}` is not a valid {kind}identifier"));
+                let len = le32(l0, l1, l2, l3);
+                if b.len() < len {
+                    break Problem::Truncated;
                 }
-                Record::Ident { span, raw, text }
+                let Ok(text) = std::str::from_utf8(&b[..len]) else {
+                    break Problem::Utf8;
+                };
+                out.ident(span, raw, text);
+                rest = &b[len..];
             }
-            tag::PUNCT => {
-                let ch = char::from(self.u8());
-                if self.ok() && !is_punct_char(ch) {
-                    self.fail(format!("{ch:?} is not a punctuation character"));
-                }
-                let joint = match self.u8() {
-                    0 => false,
-                    1 => true,
-                    other => {
-                        self.fail(format!("spacing {other}"));
-                        false
-                    }
+            tag::INPUT => {
+                let [i0, i1, i2, i3, ref b @ ..] = *b else {
+                    break Problem::Truncated;
                 };
-                Record::Punct { span, ch, joint }
+                let index = le32(i0, i1, i2, i3);
+                if index >= span_count {
+                    break Problem::Index(index);
+                }
+                out.input(span, index);
+                rest = b;
             }
             tag::LITERAL => {
-                let text = self.text();
-                if self.ok() && !valid_literal(text) {
-                    self.fail(format!("`{text}` is not a literal"));
+                let [l0, l1, l2, l3, ref b @ ..] = *b else {
+                    break Problem::Truncated;
+                };
+                let len = le32(l0, l1, l2, l3);
+                if b.len() < len {
+                    break Problem::Truncated;
                 }
-                Record::Literal { span, text }
+                let Ok(text) = std::str::from_utf8(&b[..len]) else {
+                    break Problem::Utf8;
+                };
+                if !valid_literal(text) {
+                    break Problem::NotLiteral(text.to_owned());
+                }
+                if let Err(message) = out.literal(span, text) {
+                    break Problem::Refused(message);
+                }
+                rest = &b[len..];
             }
-            tag::OPEN => {
-                let delimiter = match self.u8() {
+            _ => {
+                let [code, ref b @ ..] = *b else {
+                    break Problem::Truncated;
+                };
+                let delimiter = match code {
                     0 => Delimiter::Parenthesis,
                     1 => Delimiter::Brace,
                     2 => Delimiter::Bracket,
                     3 => Delimiter::None,
-                    other => {
-                        self.fail(format!("delimiter {other}"));
-                        Delimiter::None
-                    }
+                    other => break Problem::Code("delimiter", other),
                 };
-                *depth += 1;
-                Record::Open { span, delimiter }
-            }
-            other => {
-                self.fail(format!("unknown tag {other}"));
-                Record::Close
+                depth += 1;
+                out.open(span, delimiter);
+                rest = b;
             }
         }
-    }
+    };
+    let at = buffer.len() - rest.len();
+    Err(format!(
+        "bad output record at byte {at}: {}",
+        problem.message()
+    ))
 }
 
 /// The characters `Punct::new` accepts.
+#[inline(always)]
 fn is_punct_char(ch: char) -> bool {
     // A match rather than `str::contains`, whose pattern machinery costs
-    // dozens of calls per output token in an unoptimised build.
+    // dozens of calls per token in an unoptimised build.
     matches!(
         ch,
         '=' | '<'
@@ -1381,86 +1562,108 @@ fn is_punct_char(ch: char) -> bool {
     )
 }
 
-/// Whether `Ident::new` (or `Ident::new_raw` when `raw`) accepts `text`.
-/// ASCII identifiers are checked here; a non-ASCII one is accepted only when
-/// the same text came in as an identifier, which this side cannot do better
-/// without the Unicode identifier tables.
-fn valid_ident(text: &str, raw: bool, inputs: &impl Inputs) -> bool {
-    let bytes = text.as_bytes();
-    let well_formed = match bytes.first() {
-        Some(b'a'..=b'z' | b'A'..=b'Z' | b'_') => {
-            ascii_word_end(bytes, 1) == bytes.len() || (!all_ascii(bytes) && inputs.has_ident(text))
-        }
-        Some(b'$') => return text == "$crate" && !raw,
-        Some(_) => !all_ascii(bytes) && inputs.has_ident(text),
-        None => false,
-    };
-    well_formed && !(raw && matches!(text, "_" | "crate" | "self" | "super" | "Self"))
-}
+/// The bytes that continue an ASCII word.
+static WORD_BYTES: [bool; 256] =
+    byte_set(b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789");
 
-/// The end of the ASCII identifier characters from `start` on. One pass,
-/// no iterator adapters: this runs once per generated identifier,
-/// unoptimised in debug builds.
-fn ascii_word_end(bytes: &[u8], start: usize) -> usize {
-    let mut i = start;
-    while i < bytes.len() && matches!(bytes[i], b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_') {
+/// The bytes a text record may hold anywhere, whatever is around them: the
+/// ASCII letters, `_`, the space and the punctuation characters but `#`,
+/// `'` and `/`.
+static PLAIN_BYTES: [bool; 256] =
+    byte_set(b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_ =<>!~+-*%^&|@.,;:$?");
+
+const fn byte_set(bytes: &[u8]) -> [bool; 256] {
+    let mut set = [false; 256];
+    let mut i = 0;
+    while i < bytes.len() {
+        set[bytes[i] as usize] = true;
         i += 1;
     }
-    i
+    set
 }
 
 /// Whether `text` is a run of call-site tokens as the engine writes them:
-/// ASCII words, lifetimes, punctuation and balanced groups. Like literals,
-/// `str::parse::<TokenStream>` reports lexer errors to the user, and
-/// unbalanced delimiters as fatal errors, instead of returning them; this
-/// admits only text that lexes cleanly.
+/// ASCII words, lifetimes, punctuation and balanced groups, which lex
+/// cleanly, into the same tokens.
 fn valid_fragment(text: &str) -> bool {
-    let b = text.as_bytes();
+    let mut rest = text.as_bytes();
     // Read as a shebang line, or as the start of a front matter block.
-    if b.is_empty() || b.starts_with(b"#!") || b[0] == b'-' {
+    if let [] | [b'-', ..] | [b'#', b'!', ..] = *rest {
         return false;
     }
-    let mut closers: Vec<u8> = Vec::new();
-    let mut i = 0;
-    while i < b.len() {
-        let c = b[i];
-        match c {
-            b' ' => i += 1,
-            b'a'..=b'z' | b'A'..=b'Z' | b'_' | b'\'' => {
-                if c == b'\'' {
-                    // Only a lifetime: a quote starting a character literal
-                    // could leave it unterminated.
-                    i += 1;
-                    if !matches!(b.get(i), Some(b'a'..=b'z' | b'A'..=b'Z' | b'_')) {
+    // The closing delimiters expected, innermost last: the first few in
+    // `near`, any more in `far`, which then allocates.
+    let mut near = [0u8; 16];
+    let mut far: Vec<u8> = Vec::new();
+    let mut depth = 0;
+    // The byte before `rest`.
+    let mut before = b' ';
+    loop {
+        // Most bytes are plain; four at a time cost less than one by one.
+        while let [a, b, c, d, ref after @ ..] = *rest {
+            let plain = PLAIN_BYTES[a as usize]
+                & PLAIN_BYTES[b as usize]
+                & PLAIN_BYTES[c as usize]
+                & PLAIN_BYTES[d as usize];
+            if !plain {
+                break;
+            }
+            before = d;
+            rest = after;
+        }
+        let [c, ref after @ ..] = *rest else {
+            break;
+        };
+        rest = after;
+        if !PLAIN_BYTES[c as usize] {
+            let in_word = WORD_BYTES[before as usize];
+            match c {
+                // A digit starts a number unless it continues a word.
+                b'0'..=b'9' if in_word => {}
+                // A word right before `#` or a quote is a reserved prefix;
+                // a quote starts a lifetime, not a character literal that
+                // could be left unterminated.
+                b'#' if !in_word => {}
+                b'\'' if !in_word => {
+                    if !matches!(*rest, [b'a'..=b'z' | b'A'..=b'Z' | b'_', ..]) {
                         return false;
                     }
                 }
-                i = ascii_word_end(b, i);
-                // A word right before `#` or a quote is a reserved prefix.
-                if matches!(b.get(i), Some(b'#' | b'\'')) {
-                    return false;
+                // `//` and `/*` start comments.
+                b'/' if !matches!(*rest, [b'/' | b'*', ..]) => {}
+                b'(' | b'[' | b'{' => {
+                    let closer = match c {
+                        b'(' => b')',
+                        b'[' => b']',
+                        _ => b'}',
+                    };
+                    if depth < near.len() {
+                        near[depth] = closer;
+                    } else {
+                        far.push(closer);
+                    }
+                    depth += 1;
                 }
-            }
-            b'(' | b'[' | b'{' => {
-                closers.push(match c {
-                    b'(' => b')',
-                    b'[' => b']',
-                    _ => b'}',
-                });
-                i += 1;
-            }
-            b')' | b']' | b'}' => {
-                if closers.pop() != Some(c) {
-                    return false;
+                b')' | b']' | b'}' => {
+                    if depth == 0 {
+                        return false;
+                    }
+                    depth -= 1;
+                    let expected = if depth < near.len() {
+                        near[depth]
+                    } else {
+                        far.pop().unwrap_or(0)
+                    };
+                    if expected != c {
+                        return false;
+                    }
                 }
-                i += 1;
+                _ => return false,
             }
-            b'/' if matches!(b.get(i + 1), Some(b'/' | b'*')) => return false,
-            _ if is_punct_char(char::from(c)) => i += 1,
-            _ => return false,
         }
+        before = c;
     }
-    closers.is_empty()
+    depth == 0
 }
 
 /// Whether `text` lexes as exactly one literal token without any diagnostic:
@@ -1659,30 +1862,97 @@ fn valid_number(text: &str) -> bool {
 mod tests {
     use super::*;
 
-    struct Fake {
-        spans: usize,
-        groups: Vec<usize>,
-        idents: Vec<&'static str>,
+    /// What the decoder hands over, as the builder would get it.
+    #[derive(Debug, PartialEq)]
+    enum Record {
+        Ident {
+            span: SpanSpec,
+            raw: bool,
+            text: String,
+        },
+        Punct {
+            span: SpanSpec,
+            ch: u8,
+            joint: bool,
+        },
+        Literal {
+            span: SpanSpec,
+            text: String,
+        },
+        Open {
+            span: SpanSpec,
+            delimiter: Delimiter,
+        },
+        Close,
+        Input {
+            span: SpanSpec,
+            index: usize,
+        },
+        Same {
+            index: usize,
+        },
+        InputRun {
+            first: usize,
+            count: usize,
+        },
+        Text {
+            text: String,
+        },
+        Fragment {
+            id: usize,
+        },
     }
 
-    impl Inputs for Fake {
+    /// Four input tokens.
+    #[derive(Default)]
+    struct Recorder {
+        records: Vec<Record>,
+    }
+
+    impl Build for Recorder {
         fn span_count(&self) -> usize {
-            self.spans
+            4
         }
-        fn is_group(&self, index: usize) -> bool {
-            self.groups.contains(&index)
+        fn ident(&mut self, span: SpanSpec, raw: bool, text: &str) {
+            let text = text.to_owned();
+            self.records.push(Record::Ident { span, raw, text });
         }
-        fn has_ident(&self, text: &str) -> bool {
-            self.idents.contains(&text)
+        fn punct(&mut self, span: SpanSpec, ch: u8, joint: bool) {
+            self.records.push(Record::Punct { span, ch, joint });
+        }
+        fn literal(&mut self, span: SpanSpec, text: &str) -> Result<(), String> {
+            let text = text.to_owned();
+            self.records.push(Record::Literal { span, text });
+            Ok(())
+        }
+        fn open(&mut self, span: SpanSpec, delimiter: Delimiter) {
+            self.records.push(Record::Open { span, delimiter });
+        }
+        fn close(&mut self) {
+            self.records.push(Record::Close);
+        }
+        fn input(&mut self, span: SpanSpec, index: usize) {
+            self.records.push(Record::Input { span, index });
+        }
+        fn same(&mut self, index: usize) {
+            self.records.push(Record::Same { index });
+        }
+        fn input_run(&mut self, first: usize, count: usize) {
+            self.records.push(Record::InputRun { first, count });
+        }
+        fn text(&mut self, text: &str) -> Result<(), String> {
+            let text = text.to_owned();
+            self.records.push(Record::Text { text });
+            Ok(())
+        }
+        fn fragment(&mut self, id: usize) {
+            self.records.push(Record::Fragment { id });
         }
     }
 
-    fn inputs() -> Fake {
-        Fake {
-            spans: 4,
-            groups: vec![1],
-            idents: vec!["größe"],
-        }
+    fn decode(buffer: &[u8]) -> Result<Vec<Record>, String> {
+        let mut recorder = Recorder::default();
+        decode_output(buffer, &mut recorder).map(|()| recorder.records)
     }
 
     #[test]
@@ -1754,115 +2024,13 @@ mod tests {
     }
 
     #[test]
-    fn identifiers() {
-        let cases: &[(&str, bool, bool)] = &[
-            ("x", false, true),
-            ("_", false, true),
-            ("_x9", false, true),
-            ("fn", false, true),
-            ("fn", true, true),
-            ("self", false, true),
-            ("self", true, false),
-            ("Self", true, false),
-            ("crate", true, false),
-            ("super", true, false),
-            ("_", true, false),
-            ("$crate", false, true),
-            ("$crate", true, false),
-            ("9x", false, false),
-            ("a-b", false, false),
-            ("", false, false),
-            ("größe", false, true),
-            ("größe", true, true),
-            ("naïve", false, false),
-        ];
-        for &(text, raw, expected) in cases {
-            assert_eq!(
-                valid_ident(text, raw, &inputs()),
-                expected,
-                "{text:?} raw={raw}"
-            );
-        }
-    }
-
-    #[test]
-    fn output_records() {
-        // Ident `x` at call site; group (mixed site) holding input token 2
-        // at a join located at the call site; close.
-        let buffer = [
-            tag::IDENT,
-            0x00,
-            0,
-            1,
-            0,
-            0,
-            0,
-            b'x', //
-            tag::OPEN,
-            0x01,
-            3, //
-            tag::INPUT,
-            0x13,
-            0,
-            0,
-            0,
-            0,
-            3,
-            0,
-            0,
-            0,
-            2,
-            0,
-            0,
-            0, //
-            tag::CLOSE,
-        ];
-        let call_site = SpanSpec {
-            location: Location::CallSite,
-            resolution: Resolution::Own,
-        };
-        let records = decode_output(&buffer, &inputs()).unwrap();
-        assert_eq!(
-            records,
-            [
-                Record::Ident {
-                    span: call_site,
-                    raw: false,
-                    text: "x"
-                },
-                Record::Open {
-                    span: SpanSpec {
-                        location: Location::MixedSite,
-                        resolution: Resolution::Own
-                    },
-                    delimiter: Delimiter::None
-                },
-                Record::Input {
-                    span: SpanSpec {
-                        location: Location::Join(0, 3),
-                        resolution: Resolution::CallSite
-                    },
-                    index: 2
-                },
-                Record::Close,
-            ]
-        );
-        // Every cut inside a record, or inside the group, is refused.
-        for cut in 0..buffer.len() {
-            let balanced = matches!(cut, 0 | 8);
-            assert_eq!(
-                decode_output(&buffer[..cut], &inputs()).is_ok(),
-                balanced,
-                "cut at {cut}"
-            );
-        }
-    }
-
-    #[test]
     fn fragments() {
         let cases: &[(&str, bool)] = &[
             ("# [allow (a , b :: c)] fn f ()", true),
             ("x < 'a , 'pinfut >", true),
+            ("__arg1 : & 'life0 T", true),
+            ("x 1", false),
+            ("x# y", false),
             ("a -> b => c >> d > > e", true),
             ("a / b", true),
             ("", false),
@@ -1887,6 +2055,66 @@ mod tests {
         for &(text, expected) in cases {
             assert_eq!(valid_fragment(text), expected, "{text:?}");
         }
+        // Nested deeper than the closers kept without allocating.
+        let nested = |inner: &str| format!("{}{inner}{}", "( [".repeat(20), "] )".repeat(20));
+        assert!(valid_fragment(&nested("a")));
+        assert!(!valid_fragment(&nested("a )")));
+        assert!(!valid_fragment(&nested("a ] ]")));
+    }
+
+    #[test]
+    fn output_records() {
+        // Ident `x` at call site; group (mixed site) holding input token 2
+        // at a join located at the call site, and a literal; close.
+        let buffer = [
+            &[tag::IDENT, 0x00, 0, 1, 0, 0, 0, b'x'][..],
+            &[tag::OPEN, 0x01, 3],
+            &[tag::INPUT, 0x13, 0, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0],
+            &[tag::LITERAL, 0x02, 3, 0, 0, 0, 3, 0, 0, 0, b'1', b'u', b'8'],
+            &[tag::CLOSE],
+        ]
+        .concat();
+        let call_site = SpanSpec {
+            location: Location::CallSite,
+            resolution: Resolution::Own,
+        };
+        assert_eq!(
+            decode(&buffer).unwrap(),
+            [
+                Record::Ident {
+                    span: call_site,
+                    raw: false,
+                    text: "x".to_owned()
+                },
+                Record::Open {
+                    span: SpanSpec {
+                        location: Location::MixedSite,
+                        resolution: Resolution::Own
+                    },
+                    delimiter: Delimiter::None
+                },
+                Record::Input {
+                    span: SpanSpec {
+                        location: Location::Join(0, 3),
+                        resolution: Resolution::CallSite
+                    },
+                    index: 2
+                },
+                Record::Literal {
+                    span: SpanSpec {
+                        location: Location::Input(3),
+                        resolution: Resolution::Own
+                    },
+                    text: "1u8".to_owned()
+                },
+                Record::Close,
+            ]
+        );
+        // Every cut inside a record, or inside the group, is refused.
+        for cut in 0..buffer.len() {
+            let balanced = matches!(cut, 0 | 8);
+            assert_eq!(decode(&buffer[..cut]).is_ok(), balanced, "cut at {cut}");
+        }
     }
 
     #[test]
@@ -1896,31 +2124,17 @@ mod tests {
             &[tag::TEXT, 5, 0, 0, 0][..],
             b"a b c",
             &[tag::FRAGMENT, 0, 0, 0, 0],
+            &[tag::SAME, 1, 0, 0, 0],
+            &[tag::INPUT_RUN, 2, 0, 0, 0, 2, 0, 0, 0],
         ]
         .concat();
         assert_eq!(
-            decode_output(&buffer, &inputs()).unwrap(),
-            [Record::Text { text: "a b c" }, Record::Fragment { id: 0 }]
-        );
-        let same = [
-            tag::SAME,
-            1,
-            0,
-            0,
-            0,
-            tag::INPUT_RUN,
-            2,
-            0,
-            0,
-            0,
-            2,
-            0,
-            0,
-            0,
-        ];
-        assert_eq!(
-            decode_output(&same, &inputs()).unwrap(),
+            decode(&buffer).unwrap(),
             [
+                Record::Text {
+                    text: "a b c".to_owned()
+                },
+                Record::Fragment { id: 0 },
                 Record::Same { index: 1 },
                 Record::InputRun { first: 2, count: 2 }
             ]
@@ -1930,18 +2144,14 @@ mod tests {
     #[test]
     fn bad_output_records() {
         let cases: &[(&str, &[u8])] = &[
-            ("unknown tag", &[0x09]),
+            ("unknown tag", &[0x0b]),
+            ("truncated same", &[tag::SAME, 1, 0]),
             ("fragment before its text", &[tag::FRAGMENT, 0, 0, 0, 0]),
-            ("same of a token", &[tag::SAME, 0, 0, 0, 0]),
             ("same out of range", &[tag::SAME, 9, 0, 0, 0]),
             ("empty run", &[tag::INPUT_RUN, 0, 0, 0, 0, 0, 0, 0, 0]),
             (
                 "run past the end",
                 &[tag::INPUT_RUN, 2, 0, 0, 0, 3, 0, 0, 0],
-            ),
-            (
-                "run holding a group",
-                &[tag::INPUT_RUN, 0, 0, 0, 0, 2, 0, 0, 0],
             ),
             ("unbalanced text", &[tag::TEXT, 1, 0, 0, 0, b'(']),
             ("truncated text", &[tag::TEXT, 4, 0, 0, 0, b'a']),
@@ -1953,23 +2163,16 @@ mod tests {
                 "join end",
                 &[tag::PUNCT, 0x03, 0, 0, 0, 0, 9, 0, 0, 0, b'+', 0],
             ),
-            ("punct char", &[tag::PUNCT, 0x00, b'a', 0]),
             ("spacing", &[tag::PUNCT, 0x00, b'+', 2]),
             ("raw flag", &[tag::IDENT, 0x00, 2, 1, 0, 0, 0, b'x']),
-            ("bad ident", &[tag::IDENT, 0x00, 0, 1, 0, 0, 0, b'1']),
-            (
-                "raw self",
-                &[tag::IDENT, 0x00, 1, 4, 0, 0, 0, b's', b'e', b'l', b'f'],
-            ),
             ("not UTF-8", &[tag::IDENT, 0x00, 0, 1, 0, 0, 0, 0xff]),
             ("bad literal", &[tag::LITERAL, 0x00, 2, 0, 0, 0, b'"', b'a']),
             ("delimiter", &[tag::OPEN, 0x00, 4, tag::CLOSE]),
             ("input index", &[tag::INPUT, 0x00, 4, 0, 0, 0]),
-            ("input group", &[tag::INPUT, 0x00, 1, 0, 0, 0]),
             ("unclosed", &[tag::OPEN, 0x00, 0]),
         ];
         for &(name, buffer) in cases {
-            assert!(decode_output(buffer, &inputs()).is_err(), "{name}");
+            assert!(decode(buffer).is_err(), "{name}");
         }
     }
 }
