@@ -25,7 +25,8 @@ TokenRange pinfut(TokenBuffer& tokens, TokenRange args, TokenRange item) {
     return to_compile_error(tokens, input.last_error());
   }
   expand(tree, parsed, parsed_args.no_send);
-  mark_fragments_to_parenthesize(tree, parsed.node);
+  // Fragments come only in invisible groups, which most items never hold.
+  if (contains_invisible_group(tokens, item_tokens)) mark_fragments_to_parenthesize(tree, parsed.node);
   return print(tree, parsed.node);
 }
 

@@ -30,7 +30,12 @@ TokenRange print_node(Tree& tree, NodeId root, bool with_group) {
     }
     Element e = tree.child(frame.node, frame.next++);
     if (e.is_token()) {
-      out.add_copy(out, e.token());
+      // Most are leaves: one token copied, its `end` its own.
+      if (out[e.token()].is_group()) {
+        out.add_copy(out, e.token());
+      } else {
+        out.add_token_copy(e.token());
+      }
     } else {
       NodeId child = e.node();
       TokenId group = open(child);

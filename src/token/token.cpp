@@ -86,13 +86,6 @@ uint32_t TokenBuffer::add_text(std::string_view text) {
   return begin;
 }
 
-TokenId TokenBuffer::push(const Token& token) {
-  auto index = static_cast<uint32_t>(tokens_.size());
-  Token& t = tokens_.emplace_back(token);
-  t.end = index + 1;
-  return {index};
-}
-
 TokenId TokenBuffer::add_ident(std::string_view text, Span span, bool raw, uint32_t origin) {
   Token t;
   t.kind = TokenKind::Ident;
@@ -139,11 +132,6 @@ void TokenBuffer::add_op(std::string_view op, Span span) {
   for (size_t i = 0; i < op.size(); ++i) add_punct(op[i], i + 1 < op.size() ? Spacing::Joint : Spacing::Alone, span);
 }
 
-TokenId TokenBuffer::add_token_copy(TokenId id) {
-  Token t = tokens_[id.index];
-  return push(t);
-}
-
 TokenId TokenBuffer::add_copy(const TokenBuffer& from, TokenId token) {
   TokenRange range = from.whole(token);
   return {add_copies(from, range).begin};
@@ -152,7 +140,7 @@ TokenId TokenBuffer::add_copy(const TokenBuffer& from, TokenId token) {
 TokenRange TokenBuffer::add_copies(const TokenBuffer& from, TokenRange range) {
   auto begin = static_cast<uint32_t>(tokens_.size());
   // `from` may be this buffer: no reference into it survives a push.
-  reserve(tokens_.size() + range.size(), 0);
+  if (range.size() > 1) reserve(tokens_.size() + range.size(), 0);
   for (uint32_t i = range.begin; i < range.end; ++i) {
     Token t = from.tokens_[i];
     if (&from != this && t.text_size != 0) t.text_begin = add_text(from.text(t));

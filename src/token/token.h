@@ -139,7 +139,10 @@ class TokenBuffer {
   void add_op(std::string_view op, Span span);
   // A copy of the one token `id` of this buffer; a group copied so is empty
   // until `close_group`, its content being what is appended next.
-  TokenId add_token_copy(TokenId id);
+  TokenId add_token_copy(TokenId id) {
+    Token t = tokens_[id.index];
+    return push(t);
+  }
   // A copy of `token` of `from` (which may be this buffer), a group with its
   // whole content; spans and origins are kept.
   TokenId add_copy(const TokenBuffer& from, TokenId token);
@@ -171,7 +174,13 @@ class TokenBuffer {
 
  private:
   uint32_t add_text(std::string_view text);
-  TokenId push(const Token& token);
+  // Inline: printing pushes every token of the output.
+  TokenId push(const Token& token) {
+    auto index = static_cast<uint32_t>(tokens_.size());
+    Token& t = tokens_.emplace_back(token);
+    t.end = index + 1;
+    return {index};
+  }
 
   std::vector<Token> tokens_;
   std::string text_;
