@@ -76,7 +76,7 @@ bool decode_input(std::span<const uint8_t> buffer, TokenBuffer& tokens, TokenRan
     size_t offset = in.pos();
     auto tag = static_cast<Tag>(in.u8());
     auto index = static_cast<uint32_t>(tokens.size());
-    if (tag != Tag::Close && index == kNoOrigin) return fail(offset, "too many tokens");
+    if (tag != Tag::Close && index > Span::kMaxInputIndex) return fail(offset, "too many tokens");
     Span span = Span::input(index);
     switch (tag) {
       case Tag::Ident: {

@@ -340,6 +340,9 @@ LexedPiece Lexer::run(TokenBuffer& tokens) {
     skip_shebang();
   }
   while (!failed() && p_ < end_) step();
+  if (!failed() && (first_index_ > Span::kMaxInputIndex || ranges_.size() > Span::kMaxInputIndex - first_index_)) {
+    fail(source_, "source too large to lex");
+  }
   if (!failed() && !open_.empty()) {
     fail_showing(open_.back().open, "unclosed delimiter ", open_.back().open);
   }

@@ -46,47 +46,52 @@ class Span {
   // joined; otherwise the result is `*this`, which is also what the compiler
   // gives on toolchains without span joining.
   constexpr Span join(Span end) const {
-    bool joinable = (location_ == Location::Input || location_ == Location::Join) &&
-                    (end.location_ == Location::Input || end.location_ == Location::Join) &&
-                    resolution_ == Resolution::Own && end.resolution_ == Resolution::Own;
+    bool joinable = (location() == Location::Input || location() == Location::Join) &&
+                    (end.location() == Location::Input || end.location() == Location::Join) &&
+                    resolution() == Resolution::Own && end.resolution() == Resolution::Own;
     if (!joinable) return *this;
-    if (end.last_ == first_ && location_ == Location::Input) return *this;
-    return Span(Location::Join, first_, end.last_, Resolution::Own);
+    if (end.last_ == first() && location() == Location::Input) return *this;
+    return Span(Location::Join, first(), end.last_, Resolution::Own);
   }
 
   // The compiler's `resolved_at`: the location of `*this`, names resolved as
   // at `other`. Only call-site and mixed-site resolutions are expressible;
   // any other `other` keeps `*this` unchanged.
   constexpr Span resolved_at(Span other) const {
-    Resolution r = resolution_;
-    if (other.location_ == Location::MixedSite) r = Resolution::MixedSite;
-    if (other.location_ == Location::CallSite) r = Resolution::CallSite;
-    if (other.resolution_ != Resolution::Own) r = other.resolution_;
-    return Span(location_, first_, last_, r);
+    Resolution r = resolution();
+    if (other.location() == Location::MixedSite) r = Resolution::MixedSite;
+    if (other.location() == Location::CallSite) r = Resolution::CallSite;
+    if (other.resolution() != Resolution::Own) r = other.resolution();
+    return Span(location(), first(), last_, r);
   }
   // The compiler's `located_at`: the location of `other`, the resolution of
   // `*this`.
   constexpr Span located_at(Span other) const { return other.resolved_at(*this); }
 
-  constexpr Location location() const { return location_; }
-  constexpr Resolution resolution() const { return resolution_; }
+  constexpr Location location() const { return static_cast<Location>(packed_ & 3); }
+  constexpr Resolution resolution() const { return static_cast<Resolution>((packed_ >> 2) & 3); }
   // Meaningful for Input and Join locations.
-  constexpr uint32_t first() const { return first_; }
+  constexpr uint32_t first() const { return packed_ >> 4; }
   constexpr uint32_t last() const { return last_; }
 
   constexpr bool operator==(const Span&) const = default;
 
+  // Input indices take 28 bits of a span: larger inputs are refused before
+  // any span is made of them.
+  static constexpr uint32_t kMaxInputIndex = (uint32_t{1} << 28) - 1;
+
  private:
   constexpr Span(Location location, uint32_t first, uint32_t last, Resolution resolution)
-      : first_(first), last_(last), location_(location), resolution_(resolution) {}
+      : packed_(first << 4 | static_cast<uint32_t>(resolution) << 2 | static_cast<uint32_t>(location)),
+        last_(last) {}
 
-  uint32_t first_ = 0;
+  // The first index, the resolution and the location in one word, so that a
+  // span is eight bytes and a token, which holds one, thirty-two.
+  uint32_t packed_ = 0;
   uint32_t last_ = 0;
-  Location location_ = Location::CallSite;
-  Resolution resolution_ = Resolution::Own;
 };
 
-static_assert(sizeof(Span) <= 12, "Span is passed by value everywhere; keep it small");
+static_assert(sizeof(Span) == 8, "Span is passed by value everywhere; keep it small");
 
 }  // namespace pinfut
 

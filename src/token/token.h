@@ -115,6 +115,9 @@ struct Token {
   bool is_group(Delimiter d) const { return kind == TokenKind::Group && delimiter == d; }
 };
 
+// Copied on every print and kept for every token of an expansion.
+static_assert(sizeof(Token) == 32, "keep Token to two 16-byte moves");
+
 class TokenBuffer {
  public:
   TokenBuffer() = default;
@@ -140,8 +143,12 @@ class TokenBuffer {
   // A copy of the one token `id` of this buffer; a group copied so is empty
   // until `close_group`, its content being what is appended next.
   TokenId add_token_copy(TokenId id) {
-    Token t = tokens_[id.index];
-    return push(t);
+    auto index = static_cast<uint32_t>(tokens_.size());
+    // Copied whole, straight from its slot (push_back copes with the slot
+    // moving when the buffer grows).
+    tokens_.push_back(tokens_[id.index]);
+    tokens_.back().end = index + 1;
+    return {index};
   }
   // A copy of `token` of `from` (which may be this buffer), a group with its
   // whole content; spans and origins are kept.
