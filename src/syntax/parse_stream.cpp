@@ -11,28 +11,7 @@ ParseStream::ParseStream(Tree& tree, TokenRange range, Span end_span)
 
 size_t ParseStream::remaining() const { return count_top_level(*tokens_, {pos_, end_}); }
 
-TokenId ParseStream::peek_id(size_t ahead) const {
-  uint32_t at = pos_;
-  for (; ahead > 0 && at < end_; --ahead) at = tokens_->at(at).end;
-  return at < end_ ? TokenId{at} : TokenId{};
-}
-
-bool ParseStream::peek_keyword(Keyword k, size_t ahead) const {
-  const Token* t = peek(ahead);
-  return t != nullptr && t->is(k);
-}
-
-bool ParseStream::peek_ident(size_t ahead) const {
-  const Token* t = peek(ahead);
-  return t != nullptr && t->is_ident();
-}
-
-bool ParseStream::peek_punct(char ch, size_t ahead) const {
-  const Token* t = peek(ahead);
-  return t != nullptr && t->is_punct(ch);
-}
-
-bool ParseStream::peek_op(Operator op, size_t ahead) const {
+bool ParseStream::peek_op_rest(Operator op, size_t ahead) const {
   std::string_view text = text_of(op);
   TokenId at = peek_id(ahead);
   for (size_t i = 0; i < text.size(); ++i) {
@@ -45,16 +24,6 @@ bool ParseStream::peek_op(Operator op, size_t ahead) const {
   return true;
 }
 
-bool ParseStream::peek_group(Delimiter delimiter, size_t ahead) const {
-  const Token* t = peek(ahead);
-  return t != nullptr && t->is_group(delimiter);
-}
-
-bool ParseStream::peek_literal(size_t ahead) const {
-  const Token* t = peek(ahead);
-  return t != nullptr && t->is_literal();
-}
-
 bool ParseStream::peek_lifetime(size_t ahead) const {
   const Token* t = peek(ahead);
   return t != nullptr && t->is_punct('\'') && t->spacing == Spacing::Joint && peek_ident(ahead + 1);
@@ -62,21 +31,11 @@ bool ParseStream::peek_lifetime(size_t ahead) const {
 
 Span ParseStream::span() const { return is_empty() ? end_span_ : tokens_->at(pos_).span; }
 
-TokenId ParseStream::advance() {
-  TokenId id{pos_};
-  pos_ = tokens_->at(pos_).end;
-  return id;
-}
-
-void ParseStream::take(size_t n) {
-  for (size_t i = 0; i < n && !is_empty(); ++i) stack_.push_back(advance());
-}
-
 void ParseStream::take_op(Operator op) { take(text_of(op).size()); }
 
 NodeId ParseStream::finish(Marker marker, NodeKind kind) {
   NodeId node = tree_->add(kind, std::span<const Element>(stack_.data() + marker.at, stack_.size() - marker.at));
-  stack_.resize(marker.at);
+  stack_.truncate(marker.at);
   stack_.push_back(node);
   return node;
 }
@@ -99,7 +58,7 @@ NodeId ParseStream::finish_raw(Marker marker, NodeKind kind) {
       for (size_t i = children.size(); i-- > 0;) pending.push_back(children[i]);
     }
   }
-  stack_.resize(marker.at);
+  stack_.truncate(marker.at);
   NodeId node = tree_->add(kind, raw);
   stack_.push_back(node);
   return node;
@@ -109,7 +68,7 @@ void ParseStream::unwrap_last() {
   NodeId node = stack_.back().node();
   stack_.pop_back();
   std::span<const Element> children = tree_->children(node);
-  stack_.insert(stack_.end(), children.begin(), children.end());
+  stack_.append(children.data(), children.size());
 }
 
 ParseStream::Group ParseStream::enter_group() {
@@ -133,7 +92,7 @@ NodeId ParseStream::finish_group(const Group& group, NodeKind kind) {
   NodeId node = tree_->add_delimited(kind, group.token,
                                      std::span<const Element>(stack_.data() + group.marker.at,
                                                               stack_.size() - group.marker.at));
-  stack_.resize(group.marker.at);
+  stack_.truncate(group.marker.at);
   stack_.push_back(node);
   return node;
 }
@@ -162,7 +121,7 @@ void ParseStream::rewind(const Checkpoint& checkpoint) {
   pos_ = checkpoint.pos;
   end_ = checkpoint.end;
   end_span_ = checkpoint.end_span;
-  stack_.resize(checkpoint.stack);
+  stack_.truncate(checkpoint.stack);
   tree_->truncate(checkpoint.tree);
 }
 

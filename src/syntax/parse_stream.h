@@ -53,22 +53,46 @@ class ParseStream {
   bool is_empty() const { return pos_ >= end_; }
   // The number of tokens left at this level.
   size_t remaining() const;
-  // The token `ahead` positions on at this level, or invalid / null.
-  TokenId peek_id(size_t ahead = 0) const;
+  // The token `ahead` positions on at this level, or invalid / null. The
+  // peeks are inline: the grammar asks them for almost every token.
+  TokenId peek_id(size_t ahead = 0) const {
+    uint32_t at = pos_;
+    for (; ahead > 0 && at < end_; --ahead) at = tokens_->at(at).end;
+    return at < end_ ? TokenId{at} : TokenId{};
+  }
   const Token* peek(size_t ahead = 0) const {
     TokenId id = peek_id(ahead);
     return id.valid() ? &(*tokens_)[id] : nullptr;
   }
   // A plain identifier that is this keyword.
-  bool peek_keyword(Keyword k, size_t ahead = 0) const;
+  bool peek_keyword(Keyword k, size_t ahead = 0) const {
+    const Token* t = peek(ahead);
+    return t != nullptr && t->is(k);
+  }
   // Any identifier (raw or not, keywords included).
-  bool peek_ident(size_t ahead = 0) const;
-  bool peek_punct(char ch, size_t ahead = 0) const;
+  bool peek_ident(size_t ahead = 0) const {
+    const Token* t = peek(ahead);
+    return t != nullptr && t->is_ident();
+  }
+  bool peek_punct(char ch, size_t ahead = 0) const {
+    const Token* t = peek(ahead);
+    return t != nullptr && t->is_punct(ch);
+  }
   // A multi-character operator: every character but the last joint to the
   // next.
-  bool peek_op(Operator op, size_t ahead = 0) const;
-  bool peek_group(Delimiter delimiter, size_t ahead = 0) const;
-  bool peek_literal(size_t ahead = 0) const;
+  bool peek_op(Operator op, size_t ahead = 0) const {
+    // Most asks fail on the first character.
+    const Token* t = peek(ahead);
+    return t != nullptr && t->is_punct(first_char_of(op)) && t->spacing == Spacing::Joint && peek_op_rest(op, ahead);
+  }
+  bool peek_group(Delimiter delimiter, size_t ahead = 0) const {
+    const Token* t = peek(ahead);
+    return t != nullptr && t->is_group(delimiter);
+  }
+  bool peek_literal(size_t ahead = 0) const {
+    const Token* t = peek(ahead);
+    return t != nullptr && t->is_literal();
+  }
   // `'` joint followed by an identifier.
   bool peek_lifetime(size_t ahead = 0) const;
   // The span of the next token, or the end span.
@@ -77,9 +101,15 @@ class ParseStream {
 
   // Consumes the next token without building anything. Requires
   // `!is_empty()`.
-  TokenId advance();
+  TokenId advance() {
+    TokenId id{pos_};
+    pos_ = tokens_->at(pos_).end;
+    return id;
+  }
   // Consumes `n` tokens (fewer at the end), appending them as children.
-  void take(size_t n = 1);
+  void take(size_t n = 1) {
+    for (size_t i = 0; i < n && !is_empty(); ++i) stack_.push_back(advance());
+  }
   // Consumes the tokens of an operator as children.
   void take_op(Operator op);
 
@@ -154,13 +184,16 @@ class ParseStream {
  private:
   friend class NestingGuard;
 
+  // `peek_op` past its first character.
+  bool peek_op_rest(Operator op, size_t ahead) const;
+
   Tree* tree_;
   const TokenBuffer* tokens_;
   uint32_t pos_;
   uint32_t end_;
   Span end_span_;
   uint32_t depth_ = 0;
-  std::vector<Element> stack_;
+  PodVector<Element> stack_;
   Error error_;
 };
 

@@ -61,23 +61,10 @@ NodeId Tree::add(NodeKind kind, std::span<const Element> children) {
 }
 
 // Appends `list` to the arena, which `list` may lie in, and returns where
-// it starts. The arena grows geometrically however it is called.
+// it starts.
 uint32_t Tree::append_elements(std::span<const Element> list) {
   auto first = static_cast<uint32_t>(elements_.size());
-  size_t need = elements_.size() + list.size();
-  if (need <= elements_.capacity()) {
-    elements_.insert(elements_.end(), list.begin(), list.end());
-    return first;
-  }
-  // Growing moves the arena: a list inside it is read by position.
-  bool inside = !elements_.empty() && list.data() >= elements_.data() && list.data() < elements_.data() + elements_.size();
-  size_t offset = inside ? static_cast<size_t>(list.data() - elements_.data()) : 0;
-  std::vector<Element> grown;
-  grown.reserve(need > 2 * elements_.capacity() ? need : 2 * elements_.capacity());
-  grown.insert(grown.end(), elements_.begin(), elements_.end());
-  const Element* source = inside ? grown.data() + offset : list.data();
-  grown.insert(grown.end(), source, source + list.size());
-  elements_.swap(grown);
+  elements_.append(list.data(), list.size());
   return first;
 }
 
@@ -118,13 +105,13 @@ void Tree::insert(NodeId node, size_t index, std::span<const Element> elements) 
   if (n.first + n.count == elements_.size()) {
     // The last list of the arena grows where it is: appending to one list
     // again and again costs no copy of it each time.
-    elements_.insert(elements_.begin() + n.first + index, added.begin(), added.end());
+    elements_.insert(n.first + index, added.data(), added.size());
   } else {
     std::vector<Element> list;
     list.reserve(n.count + added.size());
-    list.insert(list.end(), elements_.begin() + n.first, elements_.begin() + n.first + index);
+    list.insert(list.end(), elements_.data() + n.first, elements_.data() + n.first + index);
     list.insert(list.end(), added.begin(), added.end());
-    list.insert(list.end(), elements_.begin() + n.first + index, elements_.begin() + n.first + n.count);
+    list.insert(list.end(), elements_.data() + n.first + index, elements_.data() + n.first + n.count);
     nodes_[node.index].first = append_elements(list);
   }
   nodes_[node.index].count = n.count + static_cast<uint32_t>(added.size());
@@ -195,8 +182,8 @@ Span Tree::last_span(Element e, Span fallback) const {
 }
 
 void Tree::truncate(Mark mark) {
-  nodes_.resize(mark.nodes);
-  elements_.resize(mark.elements);
+  nodes_.truncate(mark.nodes);
+  elements_.truncate(mark.elements);
 }
 
 }  // namespace pinfut

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/pod_vector.h"
 #include "token/token.h"
 
 namespace pinfut {
@@ -172,8 +173,8 @@ class Tree {
   uint32_t append_elements(std::span<const Element> list);
 
   TokenBuffer* tokens_;
-  std::vector<NodeData> nodes_;
-  std::vector<Element> elements_;
+  PodVector<NodeData> nodes_;
+  PodVector<Element> elements_;
 };
 
 }  // namespace pinfut

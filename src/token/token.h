@@ -54,6 +54,15 @@ enum class Operator : uint8_t {
 #undef PINFUT_OPERATOR
 };
 std::string_view text_of(Operator op);
+// The operator's first character, without a call: the parser tests it first.
+constexpr char first_char_of(Operator op) {
+  constexpr char kFirst[] = {
+#define PINFUT_OPERATOR(name, text) text[0],
+#include "token/operators.def"
+#undef PINFUT_OPERATOR
+  };
+  return kFirst[static_cast<size_t>(op)];
+}
 
 // An input token's index in the input the engine was called with. Kept by a
 // token exactly as long as it is that input token (same kind and text), so
