@@ -797,6 +797,67 @@ fn delimiter_code(delimiter: Delimiter) -> u8 {
     }
 }
 
+/// The items of a vector from `start` on, moved out front to back: what
+/// `Vec::drain` does, without its range checks, slice iterator and drop
+/// guard, which cost several calls an item unoptimised.
+struct Tail<'a, T> {
+    items: &'a mut Vec<T>,
+    next: usize,
+    end: usize,
+}
+
+impl<'a, T> Tail<'a, T> {
+    #[inline(always)]
+    fn take(items: &'a mut Vec<T>, start: usize) -> Self {
+        let end = items.len();
+        assert!(start <= end);
+        // SAFETY: `start` is within the length. The items after it are
+        // now the iterator's: each is read once; any left when it is
+        // dropped are leaked, never dropped twice.
+        unsafe { items.set_len(start) };
+        Tail {
+            items,
+            next: start,
+            end,
+        }
+    }
+}
+
+impl<T> Iterator for Tail<'_, T> {
+    type Item = T;
+
+    #[inline(always)]
+    fn next(&mut self) -> Option<T> {
+        if self.next == self.end {
+            return None;
+        }
+        // SAFETY: `next` is below the vector's former length, so within its
+        // allocation, which nothing reallocates while this borrow lives,
+        // and the item there has not been read yet.
+        let item = unsafe { std::ptr::read(self.items.as_ptr().add(self.next)) };
+        self.next += 1;
+        Some(item)
+    }
+
+    fn size_hint(&self) -> (usize, Option<usize>) {
+        let left = self.end - self.next;
+        (left, Some(left))
+    }
+
+    // What collecting calls: one loop, with no `Option` per item.
+    fn fold<B, F: FnMut(B, T) -> B>(mut self, init: B, mut f: F) -> B {
+        let mut acc = init;
+        let items = self.items.as_ptr();
+        while self.next < self.end {
+            // SAFETY: as in `next`.
+            let item = unsafe { std::ptr::read(items.add(self.next)) };
+            self.next += 1;
+            acc = f(acc, item);
+        }
+        acc
+    }
+}
+
 /// Builds the output stream, without recursion, from the records the
 /// decoder hands over one at a time, each checked before it gets here.
 struct Builder<'a> {
@@ -859,7 +920,7 @@ impl Builder<'_> {
     /// The current group's latest trees become one of its pieces.
     fn end_trees(&mut self) {
         if self.trees.len() > self.trees_start {
-            let stream = self.trees.drain(self.trees_start..).collect();
+            let stream = Tail::take(&mut self.trees, self.trees_start).collect();
             self.pieces.push(stream);
         }
     }
@@ -867,10 +928,10 @@ impl Builder<'_> {
     /// Takes the current group's content.
     fn content(&mut self) -> TokenStream {
         if self.pieces.len() == self.pieces_start {
-            return self.trees.drain(self.trees_start..).collect();
+            return Tail::take(&mut self.trees, self.trees_start).collect();
         }
         self.end_trees();
-        self.pieces.drain(self.pieces_start..).collect()
+        Tail::take(&mut self.pieces, self.pieces_start).collect()
     }
 
     fn add_piece(&mut self, stream: TokenStream) {
