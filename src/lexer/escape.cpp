@@ -1,5 +1,6 @@
 #include "lexer/escape.h"
 
+#include <cstring>
 #include <utility>
 
 #include "lexer/unicode.h"
@@ -188,11 +189,35 @@ std::optional<EscapeProblem> check_raw(std::string_view body, QuoteKind kind) {
   return std::nullopt;
 }
 
+namespace {
+
+constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+constexpr bool has_zero_byte(uint64_t word) { return ((word - kEveryByte) & ~word & kHighBits) != 0; }
+
+// Whether one of the eight bytes of `word` is one that `escape_debug` may
+// change: a control character, a quote, a backslash or a byte of a
+// non-ASCII character. Text is mostly plain ASCII: this skips it a word at
+// a time.
+constexpr bool may_need_escape(uint64_t word) {
+  // A byte above 0x7E: with the high bits clear, adding one carries into the
+  // high bit of a 0x7F byte only.
+  bool above_tilde = ((word | (word + kEveryByte)) & kHighBits) != 0;
+  bool below_space = ((word - kEveryByte * 0x20) & ~word & kHighBits) != 0;
+  return above_tilde || below_space || has_zero_byte(word ^ (kEveryByte * '\\')) ||
+         has_zero_byte(word ^ (kEveryByte * '\'')) || has_zero_byte(word ^ (kEveryByte * '"'));
+}
+
+}  // namespace
+
 void append_escape_debug(std::string& out, std::string_view text) {
+  const char* s = text.data();
+  const size_t n = text.size();
   size_t i = 0;
   size_t run = 0;  // start of the characters kept as they are, appended in one go
   auto escape_as = [&](size_t at, size_t length, std::string_view replacement, char32_t code) {
-    out.append(text.substr(run, at - run));
+    out.append(s + run, at - run);
     if (replacement.empty()) {
       out += "\\u{";
       append_hex(out, code);
@@ -202,30 +227,41 @@ void append_escape_debug(std::string& out, std::string_view text) {
     }
     run = at + length;
   };
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      int length = 1;
-      char32_t code = unicode::decode_utf8(text.data() + i, length);
-      if (unicode::is_debug_escaped(code)) escape_as(i, static_cast<size_t>(length), {}, code);
-      i += static_cast<size_t>(length);
-      continue;
+  while (i < n) {
+    uint64_t word;
+    while (n - i >= 8 && (std::memcpy(&word, s + i, 8), !may_need_escape(word))) i += 8;
+    if (n - i < 8) {
+      // The tail, padded with spaces, which need no escape.
+      word = kEveryByte * ' ';
+      std::memcpy(&word, s + i, n - i);
+      if (!may_need_escape(word)) break;
     }
-    switch (c) {
-      case '\0': escape_as(i, 1, "\\0", 0); break;
-      case '\t': escape_as(i, 1, "\\t", 0); break;
-      case '\r': escape_as(i, 1, "\\r", 0); break;
-      case '\n': escape_as(i, 1, "\\n", 0); break;
-      case '\\': escape_as(i, 1, "\\\\", 0); break;
-      case '\'': escape_as(i, 1, "\\'", 0); break;
-      case '"': escape_as(i, 1, "\\\"", 0); break;
-      default:
-        if (c < 0x20 || c == 0x7F) escape_as(i, 1, {}, c);
-        break;
+    // The word that may need an escape (or the tail), a character at a time.
+    for (size_t stop = i + 8 < n ? i + 8 : n; i < stop;) {
+      auto c = static_cast<unsigned char>(s[i]);
+      if (c >= 0x80) {
+        int length = 1;
+        char32_t code = unicode::decode_utf8(s + i, length);
+        if (unicode::is_debug_escaped(code)) escape_as(i, static_cast<size_t>(length), {}, code);
+        i += static_cast<size_t>(length);
+        continue;
+      }
+      switch (c) {
+        case '\0': escape_as(i, 1, "\\0", 0); break;
+        case '\t': escape_as(i, 1, "\\t", 0); break;
+        case '\r': escape_as(i, 1, "\\r", 0); break;
+        case '\n': escape_as(i, 1, "\\n", 0); break;
+        case '\\': escape_as(i, 1, "\\\\", 0); break;
+        case '\'': escape_as(i, 1, "\\'", 0); break;
+        case '"': escape_as(i, 1, "\\\"", 0); break;
+        default:
+          if (c < 0x20 || c == 0x7F) escape_as(i, 1, {}, c);
+          break;
+      }
+      ++i;
     }
-    ++i;
   }
-  out.append(text.substr(run));
+  out.append(s + run, n - run);
 }
 
 }  // namespace pinfut::escape
