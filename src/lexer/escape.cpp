@@ -1,5 +1,6 @@
 #include "lexer/escape.h"
 
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -191,22 +192,49 @@ std::optional<EscapeProblem> check_raw(std::string_view body, QuoteKind kind) {
 
 namespace {
 
+// Whether `escape_debug` may change the character a byte starts or
+// continues: a control character, a quote, a backslash, or any byte of a
+// non-ASCII character (most of which it keeps).
+constexpr bool may_change(unsigned char c) { return c < 0x20 || c == '"' || c == '\'' || c == '\\' || c >= 0x7F; }
+
+constexpr std::array<bool, 256> make_may_change() {
+  std::array<bool, 256> table{};
+  for (size_t c = 0; c < 256; ++c) table[c] = may_change(static_cast<unsigned char>(c));
+  return table;
+}
+constexpr std::array<bool, 256> kMayChange = make_may_change();
+
 constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
 constexpr uint64_t kHighBits = 0x8080808080808080ULL;
 
-constexpr bool has_zero_byte(uint64_t word) { return ((word - kEveryByte) & ~word & kHighBits) != 0; }
+// `may_change` for the eight bytes of `word` at once. Each sum below keeps a
+// byte's seven low bits below 0x100, so no carry crosses into the next byte,
+// and sets the byte's high bit exactly when the byte is fine.
+constexpr bool any_may_change(uint64_t word) {
+  uint64_t low = word & ~kHighBits;
+  uint64_t not_control = low + kEveryByte * (0x80 - 0x20);
+  uint64_t not_double_quote = (low ^ (kEveryByte * '"')) + kEveryByte * 0x7F;
+  uint64_t not_quote = (low ^ (kEveryByte * '\'')) + kEveryByte * 0x7F;
+  uint64_t not_backslash = (low ^ (kEveryByte * '\\')) + kEveryByte * 0x7F;
+  uint64_t not_delete = ~(low + kEveryByte);
+  uint64_t fine = not_control & not_double_quote & not_quote & not_backslash & not_delete & ~word;
+  return (fine & kHighBits) != kHighBits;
+}
 
-// Whether one of the eight bytes of `word` is one that `escape_debug` may
-// change: a control character, a quote, a backslash or a byte of a
-// non-ASCII character. Text is mostly plain ASCII: this skips it a word at
-// a time.
-constexpr bool may_need_escape(uint64_t word) {
-  // A byte above 0x7E: with the high bits clear, adding one carries into the
-  // high bit of a 0x7F byte only.
-  bool above_tilde = ((word | (word + kEveryByte)) & kHighBits) != 0;
-  bool below_space = ((word - kEveryByte * 0x20) & ~word & kHighBits) != 0;
-  return above_tilde || below_space || has_zero_byte(word ^ (kEveryByte * '\\')) ||
-         has_zero_byte(word ^ (kEveryByte * '\'')) || has_zero_byte(word ^ (kEveryByte * '"'));
+// The first byte from `i` on that `escape_debug` may change, or `n`. Text is
+// mostly plain ASCII: this skips it a word at a time.
+size_t next_to_check(const char* s, size_t n, size_t i) {
+  uint64_t word;
+  for (; n - i >= 8; i += 8) {
+    std::memcpy(&word, s + i, 8);
+    if (any_may_change(word)) break;
+  }
+  size_t stop = n - i >= 8 ? i + 8 : n;
+  // A tail is checked as the last word, which overlaps what was checked
+  // already: a match there is sought again from `i` on.
+  if (stop == n && n >= 8 && n - i < 8 && (std::memcpy(&word, s + n - 8, 8), !any_may_change(word))) return n;
+  while (i < stop && !kMayChange[static_cast<unsigned char>(s[i])]) ++i;
+  return i;
 }
 
 }  // namespace
@@ -214,7 +242,6 @@ constexpr bool may_need_escape(uint64_t word) {
 void append_escape_debug(std::string& out, std::string_view text) {
   const char* s = text.data();
   const size_t n = text.size();
-  size_t i = 0;
   size_t run = 0;  // start of the characters kept as they are, appended in one go
   auto escape_as = [&](size_t at, size_t length, std::string_view replacement, char32_t code) {
     out.append(s + run, at - run);
@@ -227,39 +254,26 @@ void append_escape_debug(std::string& out, std::string_view text) {
     }
     run = at + length;
   };
-  while (i < n) {
-    uint64_t word;
-    while (n - i >= 8 && (std::memcpy(&word, s + i, 8), !may_need_escape(word))) i += 8;
-    if (n - i < 8) {
-      // The tail, padded with spaces, which need no escape.
-      word = kEveryByte * ' ';
-      std::memcpy(&word, s + i, n - i);
-      if (!may_need_escape(word)) break;
+  for (size_t i = next_to_check(s, n, 0); i < n; i = next_to_check(s, n, i)) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      int length = 1;
+      char32_t code = unicode::decode_utf8(s + i, length);
+      if (unicode::is_debug_escaped(code)) escape_as(i, static_cast<size_t>(length), {}, code);
+      i += static_cast<size_t>(length);
+      continue;
     }
-    // The word that may need an escape (or the tail), a character at a time.
-    for (size_t stop = i + 8 < n ? i + 8 : n; i < stop;) {
-      auto c = static_cast<unsigned char>(s[i]);
-      if (c >= 0x80) {
-        int length = 1;
-        char32_t code = unicode::decode_utf8(s + i, length);
-        if (unicode::is_debug_escaped(code)) escape_as(i, static_cast<size_t>(length), {}, code);
-        i += static_cast<size_t>(length);
-        continue;
-      }
-      switch (c) {
-        case '\0': escape_as(i, 1, "\\0", 0); break;
-        case '\t': escape_as(i, 1, "\\t", 0); break;
-        case '\r': escape_as(i, 1, "\\r", 0); break;
-        case '\n': escape_as(i, 1, "\\n", 0); break;
-        case '\\': escape_as(i, 1, "\\\\", 0); break;
-        case '\'': escape_as(i, 1, "\\'", 0); break;
-        case '"': escape_as(i, 1, "\\\"", 0); break;
-        default:
-          if (c < 0x20 || c == 0x7F) escape_as(i, 1, {}, c);
-          break;
-      }
-      ++i;
+    switch (c) {
+      case '\0': escape_as(i, 1, "\\0", 0); break;
+      case '\t': escape_as(i, 1, "\\t", 0); break;
+      case '\r': escape_as(i, 1, "\\r", 0); break;
+      case '\n': escape_as(i, 1, "\\n", 0); break;
+      case '\\': escape_as(i, 1, "\\\\", 0); break;
+      case '\'': escape_as(i, 1, "\\'", 0); break;
+      case '"': escape_as(i, 1, "\\\"", 0); break;
+      default: escape_as(i, 1, {}, c); break;
     }
+    ++i;
   }
   out.append(s + run, n - run);
 }

@@ -109,15 +109,17 @@ uint32_t continuation_bytes(const char* from, const char* to) {
   constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
   constexpr uint64_t kHighBits = 0x8080808080808080ULL;
   uint32_t count = 0;
-  for (const char* q = from; q < to; q += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, q, to - q >= 8 ? 8 : static_cast<size_t>(to - q));
+  const char* q = from;
+  for (; to - q >= 8; q += 8) {
+    uint64_t word;
+    std::memcpy(&word, q, 8);
     if ((word & kHighBits) == 0) continue;
     // `10xxxxxx`: the high bit set and the next one clear, in every byte at
     // once; the multiplication sums the bytes' flags into the top byte.
     uint64_t continuations = (word & ~(word << 1) & kHighBits) >> 7;
     count += static_cast<uint32_t>((continuations * kEveryByte) >> 56);
   }
+  for (; q < to; ++q) count += (static_cast<unsigned char>(*q) & 0xC0) == 0x80;
   return count;
 }
 
@@ -163,7 +165,7 @@ class Lexer {
     // sparse end avoids most regrowth without overcommitting much.
     size_t expected = std::min<size_t>(source.size() / 8, size_t{1} << 20);
     ranges_.reserve(expected);
-    out_.reserve(out_.size() + expected, source.size() / 2);
+    out_.reserve(out_.size() + expected, source.size() + source.size() / 4);
   }
 
   LexedPiece run();
@@ -247,15 +249,57 @@ class Lexer {
     track_in_line(begin, end);
     return add_range(b, position_at(end));
   }
+  // Tokens are built here and appended whole; an identifier's or literal's
+  // text is a range of the copy of the source at the start of the buffer's
+  // text, or text added for it.
+  // False when the text would outgrow its 32-bit offsets.
+  bool add_side_bytes(size_t size) {
+    side_bytes_ += size;
+    return side_bytes_ + static_cast<size_t>(end_ - source_) < UINT32_MAX - 3;
+  }
+  uint32_t source_text(const char* p) const { return source_text_ + static_cast<uint32_t>(p - source_); }
+  void push_text_token(TokenKind kind, uint32_t text_begin, size_t text_size, Span span) {
+    Token t;
+    t.kind = kind;
+    t.span = span;
+    t.text_begin = text_begin;
+    t.text_size = static_cast<uint32_t>(text_size);
+    out_.add_token(t);
+  }
+  void push_ident(const char* begin, const char* end, bool raw, Span span) {
+    Token t;
+    t.kind = TokenKind::Ident;
+    t.raw = raw;
+    t.keyword = raw ? Keyword::None : keyword_of(std::string_view(begin, static_cast<size_t>(end - begin)));
+    t.span = span;
+    t.text_begin = source_text(begin);
+    t.text_size = static_cast<uint32_t>(end - begin);
+    out_.add_token(t);
+  }
+  void push_punct(char ch, Spacing spacing, Span span) {
+    Token t;
+    t.punct = ch;
+    t.spacing = spacing;
+    t.span = span;
+    out_.add_token(t);
+  }
+  TokenId push_group(Delimiter delimiter, Span span) {
+    Token t;
+    t.kind = TokenKind::Group;
+    t.delimiter = delimiter;
+    t.span = span;
+    return out_.add_token(t);
+  }
   void push_literal(const char* begin, const char* end) {
     Span span = add_tracked_range(begin, end);
     std::string_view text(begin, static_cast<size_t>(end - begin));
     if (text.find('\r') == std::string_view::npos) {
-      out_.add_literal(text, span);
+      push_text_token(TokenKind::Literal, source_text(begin), text.size(), span);
     } else {
       scratch_.clear();
       append_normalized(scratch_, text);
-      out_.add_literal(scratch_, span);
+      if (!add_side_bytes(scratch_.size())) return fail(p_, "source too large to lex");
+      push_text_token(TokenKind::Literal, out_.add_text(scratch_), scratch_.size(), span);
     }
     p_ = end;
   }
@@ -297,13 +341,18 @@ class Lexer {
   uint32_t line_ = 1;
   const char* line_origin_;
   TokenBuffer& out_;
-  // Bytes of doc text written so far: with the source's own text, a bound
-  // on the buffer's text, whose offsets are 32 bits.
-  size_t doc_bytes_ = 0;
+  // Bytes of text added besides the source (doc strings, literals with
+  // CRLF line ends): with the source, the size of the buffer's text, whose
+  // offsets are 32 bits.
+  size_t side_bytes_ = 0;
   // Text the source does not hold as it is (a doc comment's string, a
   // literal with CRLF line ends), built here before it is added.
   std::string scratch_;
   std::string doc_literal_;
+  // Where the buffer's text holds the source, and the name `doc`.
+  uint32_t source_text_ = 0;
+  uint32_t doc_text_ = 0;
+  Keyword doc_keyword_ = Keyword::None;
   std::vector<OpenGroup> open_;
   std::vector<SourceRange> ranges_;
   const char* error_at_ = nullptr;
@@ -343,6 +392,9 @@ LexedPiece Lexer::run() {
   } else if (valid != size) {
     fail(source_ + valid, "invalid UTF-8");
   } else {
+    source_text_ = out_.add_text(std::string_view(source_, size));
+    doc_text_ = out_.add_text("doc");
+    doc_keyword_ = keyword_of("doc");
     skip_shebang();
   }
   auto begin = static_cast<uint32_t>(out_.size());
@@ -493,7 +545,7 @@ void Lexer::lex_ident(const char* start, const char* after_first) {
   if ((next == '#' || next == '"' || next == '\'') && since_2021_) {
     return fail(start, "prefix `", name, "` is unknown");
   }
-  out_.add_ident(name, ascii ? add_line_range(start, end) : add_tracked_range(start, end));
+  push_ident(start, end, false, ascii ? add_line_range(start, end) : add_tracked_range(start, end));
   p_ = end;
 }
 
@@ -502,7 +554,7 @@ void Lexer::lex_raw_ident() {
   const char* end = skip_ident_chars(p_ + 2);
   std::string_view name(p_ + 2, static_cast<size_t>(end - (p_ + 2)));
   if (!can_be_raw(name)) return fail(start, "`", name, "` cannot be a raw identifier");
-  out_.add_ident(name, add_tracked_range(start, end), true);
+  push_ident(p_ + 2, end, true, add_tracked_range(start, end));
   p_ = end;
 }
 
@@ -616,8 +668,8 @@ void Lexer::lex_quote() {
 
 // The compiler hands a lifetime to macros as a joint `'` and an identifier.
 void Lexer::push_lifetime(const char* start, const char* name, const char* end, bool raw) {
-  out_.add_punct('\'', Spacing::Joint, add_line_range(start, start + 1));
-  out_.add_ident(std::string_view(name, static_cast<size_t>(end - name)), add_tracked_range(start + 1, end), raw);
+  push_punct('\'', Spacing::Joint, add_line_range(start, start + 1));
+  push_ident(name, end, raw, add_tracked_range(start + 1, end));
   p_ = end;
 }
 
@@ -814,15 +866,20 @@ void Lexer::push_doc(const char* begin, const char* end, DocStyle style, std::st
   literal += '"';
   escape::append_escape_debug(literal, text);
   literal += '"';
-  doc_bytes_ += literal.size();
-  if (doc_bytes_ + static_cast<size_t>(end_ - source_) >= UINT32_MAX) return fail(begin, "source too large to lex");
+  if (!add_side_bytes(literal.size())) return fail(begin, "source too large to lex");
   Span span = block ? add_tracked_range(begin, end) : add_in_line_range(begin, end);
-  out_.add_punct('#', Spacing::Alone, span);
-  if (style == DocStyle::Inner) out_.add_punct('!', Spacing::Alone, span);
-  TokenId group = out_.open_group(Delimiter::Bracket, span);
-  out_.add_ident("doc", span);
-  out_.add_punct('=', Spacing::Alone, span);
-  out_.add_literal(literal, span);
+  push_punct('#', Spacing::Alone, span);
+  if (style == DocStyle::Inner) push_punct('!', Spacing::Alone, span);
+  TokenId group = push_group(Delimiter::Bracket, span);
+  Token doc;
+  doc.kind = TokenKind::Ident;
+  doc.keyword = doc_keyword_;
+  doc.span = span;
+  doc.text_begin = doc_text_;
+  doc.text_size = 3;
+  out_.add_token(doc);
+  push_punct('=', Spacing::Alone, span);
+  push_text_token(TokenKind::Literal, out_.add_text(literal), literal.size(), span);
   out_.close_group(group);
 }
 
@@ -838,7 +895,7 @@ void Lexer::lex_punct() {
   ByteClass c = class_of(next);
   bool joint = c == ByteClass::Punct ||
                (c == ByteClass::Slash && byte_at(p_ + 1) != '/' && byte_at(p_ + 1) != '*');
-  out_.add_punct(*start, joint ? Spacing::Joint : Spacing::Alone, add_line_range(start, p_));
+  push_punct(*start, joint ? Spacing::Joint : Spacing::Alone, add_line_range(start, p_));
 }
 
 void Lexer::open_group() {
@@ -847,7 +904,7 @@ void Lexer::open_group() {
   char close = open == '(' ? ')' : open == '[' ? ']' : '}';
   SourcePosition begin = position_at(p_);
   auto range = static_cast<uint32_t>(ranges_.size());
-  TokenId group = out_.open_group(delimiter, add_range(begin, begin));
+  TokenId group = push_group(delimiter, add_range(begin, begin));
   open_.push_back(OpenGroup{close, group, range, p_});
   ++p_;
 }
