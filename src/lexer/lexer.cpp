@@ -119,6 +119,13 @@ uint32_t continuation_bytes(const char* from, const char* to) {
     uint64_t continuations = (word & ~(word << 1) & kHighBits) >> 7;
     count += static_cast<uint32_t>((continuations * kEveryByte) >> 56);
   }
+  // The tail is mostly ASCII too: seen in the last word, which overlaps
+  // what was counted already, it is done with when that word is.
+  if (q < to && to - from >= 8) {
+    uint64_t word;
+    std::memcpy(&word, to - 8, 8);
+    if ((word & kHighBits) == 0) return count;
+  }
   for (; q < to; ++q) count += (static_cast<unsigned char>(*q) & 0xC0) == 0x80;
   return count;
 }

@@ -7,25 +7,17 @@
 namespace pinfut {
 namespace {
 
-// A copy of the group `group` of `out` and its content, each token copied
-// straight from its slot: most such groups are a doc comment's three tokens
-// or a short macro body, where a call per group would cost more than the
-// copies.
+// A copy of the group `group` of `out` and its content. Most such groups
+// are a doc comment's three tokens or a short macro body without groups
+// inside: their leaves are copied straight from their slots, and what
+// follows a first group inside in one call.
 void copy_group(TokenBuffer& out, TokenId group) {
-  struct Open {
-    TokenId copy;
-    uint32_t end;  // of the group copied
-  };
-  InlineStack<Open, 8> open;
   uint32_t end = out[group].end;
-  for (uint32_t i = group.index; i < end; ++i) {
-    TokenId copy = out.add_token_copy({i});
-    if (out.at(i).is_group()) open.push_back({copy, out.at(i).end});
-    while (!open.empty() && open.back().end == i + 1) {
-      out.close_group(open.back().copy);
-      open.pop_back();
-    }
-  }
+  TokenId copy = out.add_token_copy(group);
+  uint32_t i = group.index + 1;
+  while (i < end && !out.at(i).is_group()) out.add_token_copy({i++});
+  if (i < end) out.add_copies(out, {i, end});
+  out.close_group(copy);
 }
 
 // Appends the tokens of the children of `root` (and, when `with_group`, its
