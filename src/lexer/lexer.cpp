@@ -167,10 +167,10 @@ class Lexer {
         since_2024_(edition >= Edition::Rust2024),
         line_origin_(p_),
         out_(out) {
-    // Typical Rust has a token every four to eight bytes, and about half of
-    // its bytes are identifier, literal and doc text; reserving for the
-    // sparse end avoids most regrowth without overcommitting much.
-    size_t expected = std::min<size_t>(source.size() / 8, size_t{1} << 20);
+    // Typical Rust has a token every four to eight bytes: reserving for the
+    // dense end avoids most regrowth (a copy of every token), and what is
+    // not filled is never touched.
+    size_t expected = std::min<size_t>(source.size() / 5, size_t{1} << 20);
     ranges_.reserve(expected);
     out_.reserve(out_.size() + expected, source.size() + source.size() / 4);
   }
