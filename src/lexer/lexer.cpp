@@ -172,7 +172,9 @@ class Lexer {
     // not filled is never touched.
     size_t expected = std::min<size_t>(source.size() / 5, size_t{1} << 20);
     ranges_.reserve(expected);
-    out_.reserve(out_.size() + expected, source.size() + source.size() / 4);
+    // The text is a copy of the source and the doc strings, which may be
+    // half the source again.
+    out_.reserve(out_.size() + expected, source.size() + source.size() / 2 + 8);
   }
 
   LexedPiece run();
@@ -864,7 +866,8 @@ void Lexer::lex_block_comment() {
 void Lexer::push_doc(const char* begin, const char* end, DocStyle style, std::string_view content, bool block) {
   scratch_.clear();
   std::string_view text = content;
-  if (content.find('\r') != std::string_view::npos) {
+  // A line comment with a CR in it was refused already.
+  if (block && content.find('\r') != std::string_view::npos) {
     append_normalized(scratch_, content);
     text = scratch_;
   }
