@@ -1,10 +1,15 @@
 #include "lexer/escape.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
 #include "lexer/unicode.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pinfut::escape {
 namespace {
@@ -224,6 +229,22 @@ constexpr bool any_may_change(uint64_t word) {
 // The first byte from `i` on that `escape_debug` may change, or `n`. Text is
 // mostly plain ASCII: this skips it a word at a time.
 size_t next_to_check(const char* s, size_t n, size_t i) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the vector unit is always there. Compared
+  // as signed bytes, those of non-ASCII characters are below a space too.
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i double_quote = _mm_set1_epi8('"');
+  const __m128i quote = _mm_set1_epi8('\'');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i del = _mm_set1_epi8(0x7F);
+  for (; n - i >= 16; i += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(bytes, double_quote), _mm_cmpeq_epi8(bytes, quote));
+    __m128i others = _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, del));
+    int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_or_si128(quotes, others)));
+    if (found != 0) return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(found)));
+  }
+#endif
   uint64_t word;
   for (; n - i >= 8; i += 8) {
     std::memcpy(&word, s + i, 8);

@@ -407,7 +407,15 @@ LexedPiece Lexer::run() {
     skip_shebang();
   }
   auto begin = static_cast<uint32_t>(out_.size());
-  while (!failed() && p_ < end_) step();
+  while (!failed() && p_ < end_) {
+    // Nearly every token is followed by whitespace: skipped here, it costs
+    // no dispatch of its own.
+    if (class_of(static_cast<unsigned char>(*p_)) == ByteClass::Whitespace) {
+      skip_whitespace();
+      if (p_ == end_) break;
+    }
+    step();
+  }
   if (!failed() && (first_index_ > Span::kMaxInputIndex || ranges_.size() > Span::kMaxInputIndex - first_index_)) {
     fail(source_, "source too large to lex");
   }
