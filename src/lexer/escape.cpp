@@ -1,8 +1,15 @@
 #include "lexer/escape.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "lexer/unicode.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pinfut::escape {
 namespace {
@@ -188,11 +195,77 @@ std::optional<EscapeProblem> check_raw(std::string_view body, QuoteKind kind) {
   return std::nullopt;
 }
 
+namespace {
+
+// Whether `escape_debug` may change the character a byte starts or
+// continues: a control character, a quote, a backslash, or any byte of a
+// non-ASCII character (most of which it keeps).
+constexpr bool may_change(unsigned char c) { return c < 0x20 || c == '"' || c == '\'' || c == '\\' || c >= 0x7F; }
+
+constexpr std::array<bool, 256> make_may_change() {
+  std::array<bool, 256> table{};
+  for (size_t c = 0; c < 256; ++c) table[c] = may_change(static_cast<unsigned char>(c));
+  return table;
+}
+constexpr std::array<bool, 256> kMayChange = make_may_change();
+
+constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+// `may_change` for the eight bytes of `word` at once. Each sum below keeps a
+// byte's seven low bits below 0x100, so no carry crosses into the next byte,
+// and sets the byte's high bit exactly when the byte is fine.
+constexpr bool any_may_change(uint64_t word) {
+  uint64_t low = word & ~kHighBits;
+  uint64_t not_control = low + kEveryByte * (0x80 - 0x20);
+  uint64_t not_double_quote = (low ^ (kEveryByte * '"')) + kEveryByte * 0x7F;
+  uint64_t not_quote = (low ^ (kEveryByte * '\'')) + kEveryByte * 0x7F;
+  uint64_t not_backslash = (low ^ (kEveryByte * '\\')) + kEveryByte * 0x7F;
+  uint64_t not_delete = ~(low + kEveryByte);
+  uint64_t fine = not_control & not_double_quote & not_quote & not_backslash & not_delete & ~word;
+  return (fine & kHighBits) != kHighBits;
+}
+
+// The first byte from `i` on that `escape_debug` may change, or `n`. Text is
+// mostly plain ASCII: this skips it a word at a time.
+size_t next_to_check(const char* s, size_t n, size_t i) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the vector unit is always there. Compared
+  // as signed bytes, those of non-ASCII characters are below a space too.
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i double_quote = _mm_set1_epi8('"');
+  const __m128i quote = _mm_set1_epi8('\'');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i del = _mm_set1_epi8(0x7F);
+  for (; n - i >= 16; i += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(bytes, double_quote), _mm_cmpeq_epi8(bytes, quote));
+    __m128i others = _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, del));
+    int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_or_si128(quotes, others)));
+    if (found != 0) return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(found)));
+  }
+#endif
+  uint64_t word;
+  for (; n - i >= 8; i += 8) {
+    std::memcpy(&word, s + i, 8);
+    if (any_may_change(word)) break;
+  }
+  size_t stop = n - i >= 8 ? i + 8 : n;
+  // A tail is checked as the last word, which overlaps what was checked
+  // already: a match there is sought again from `i` on.
+  if (stop == n && n >= 8 && n - i < 8 && (std::memcpy(&word, s + n - 8, 8), !any_may_change(word))) return n;
+  while (i < stop && !kMayChange[static_cast<unsigned char>(s[i])]) ++i;
+  return i;
+}
+
+}  // namespace
+
 void append_escape_debug(std::string& out, std::string_view text) {
-  size_t i = 0;
+  const char* s = text.data();
+  const size_t n = text.size();
   size_t run = 0;  // start of the characters kept as they are, appended in one go
   auto escape_as = [&](size_t at, size_t length, std::string_view replacement, char32_t code) {
-    out.append(text.substr(run, at - run));
+    out.append(s + run, at - run);
     if (replacement.empty()) {
       out += "\\u{";
       append_hex(out, code);
@@ -202,11 +275,11 @@ void append_escape_debug(std::string& out, std::string_view text) {
     }
     run = at + length;
   };
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
+  for (size_t i = next_to_check(s, n, 0); i < n; i = next_to_check(s, n, i)) {
+    auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
       int length = 1;
-      char32_t code = unicode::decode_utf8(text.data() + i, length);
+      char32_t code = unicode::decode_utf8(s + i, length);
       if (unicode::is_debug_escaped(code)) escape_as(i, static_cast<size_t>(length), {}, code);
       i += static_cast<size_t>(length);
       continue;
@@ -219,13 +292,11 @@ void append_escape_debug(std::string& out, std::string_view text) {
       case '\\': escape_as(i, 1, "\\\\", 0); break;
       case '\'': escape_as(i, 1, "\\'", 0); break;
       case '"': escape_as(i, 1, "\\\"", 0); break;
-      default:
-        if (c < 0x20 || c == 0x7F) escape_as(i, 1, {}, c);
-        break;
+      default: escape_as(i, 1, {}, c); break;
     }
     ++i;
   }
-  out.append(text.substr(run));
+  out.append(s + run, n - run);
 }
 
 }  // namespace pinfut::escape

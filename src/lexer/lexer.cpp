@@ -56,10 +56,19 @@ ByteClass class_of(unsigned char b) { return kByteClasses[b]; }
 
 bool is_digit(unsigned char b) { return b >= '0' && b <= '9'; }
 
-bool is_ascii_ident_continue(unsigned char b) {
-  ByteClass c = class_of(b);
-  return c == ByteClass::IdentStart || c == ByteClass::Digit;
+constexpr std::array<bool, 256> make_ascii_ident_continue() {
+  std::array<bool, 256> continues{};
+  for (size_t b = 0; b < 256; ++b) {
+    continues[b] = kByteClasses[b] == ByteClass::IdentStart || kByteClasses[b] == ByteClass::Digit;
+  }
+  return continues;
 }
+
+// A table of its own: the identifier scan, the hottest loop, is one load and
+// one test a byte.
+constexpr std::array<bool, 256> kAsciiIdentContinue = make_ascii_ident_continue();
+
+bool is_ascii_ident_continue(unsigned char b) { return kAsciiIdentContinue[b]; }
 
 bool is_ident_start(char32_t c) {
   if (c < 0x80) return class_of(static_cast<unsigned char>(c)) == ByteClass::IdentStart;
@@ -94,93 +103,61 @@ void append_normalized(std::string& out, std::string_view text) {
   }
 }
 
-// Where the side buffer keeps the name of the attribute doc comments become.
-constexpr uint32_t kDocOffset = 0;
-
-// A token as the lexing pass records it. The tree is built from these in a
-// second pass, when every group's size is known, so that each token vector
-// is allocated once at its final size and no token is ever moved.
-struct FlatToken {
-  TokenKind kind = TokenKind::Punct;
-  char punct = 0;
-  Spacing spacing = Spacing::Alone;
-  bool raw = false;
-  Delimiter delimiter = Delimiter::Parenthesis;
-  bool side_text = false;  // the text is in the side buffer, not in the source
-  uint32_t range = 0;
-  uint32_t text = 0;  // offset of the text
-  uint32_t size = 0;  // length of the text; for a group, its number of direct children
-};
-
-// Turns byte offsets into line/column positions. Lexing asks for positions in
-// increasing order, so each byte is looked at once.
-class PositionTracker {
- public:
-  PositionTracker(const char* base, uint32_t offset) : base_(base), at_(base + offset) {
-    position_.offset = offset;
+// The bytes of `[from, to)` that continue a multi-byte character, and so
+// take no column of their own.
+uint32_t continuation_bytes(const char* from, const char* to) {
+  constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  uint32_t count = 0;
+  const char* q = from;
+  for (; to - q >= 8; q += 8) {
+    uint64_t word;
+    std::memcpy(&word, q, 8);
+    if ((word & kHighBits) == 0) continue;
+    // `10xxxxxx`: the high bit set and the next one clear, in every byte at
+    // once; the multiplication sums the bytes' flags into the top byte.
+    uint64_t continuations = (word & ~(word << 1) & kHighBits) >> 7;
+    count += static_cast<uint32_t>((continuations * kEveryByte) >> 56);
   }
+  // The tail is mostly ASCII too: seen in the last word, which overlaps
+  // what was counted already, it is done with when that word is.
+  if (q < to && to - from >= 8) {
+    uint64_t word;
+    std::memcpy(&word, to - 8, 8);
+    if ((word & kHighBits) == 0) return count;
+  }
+  for (; q < to; ++q) count += (static_cast<unsigned char>(*q) & 0xC0) == 0x80;
+  return count;
+}
 
-  // `p` must not lie before the previous position asked for.
-  SourcePosition at(const char* p) {
-    // Counted in locals: the byte reads could alias members, which would
-    // keep every increment in memory.
-    const char* q = at_;
-    uint32_t line = position_.line;
-    uint32_t column = position_.column;
-    while (q < p) {
-      // Long stretches (comments, strings) are mostly ASCII without line
-      // breaks: take those eight bytes at a time.
-      if (p - q >= 8) {
-        uint64_t word;
-        std::memcpy(&word, q, 8);
-        uint64_t newline = word ^ 0x0A0A0A0A0A0A0A0AULL;
-        bool has_newline = ((newline - 0x0101010101010101ULL) & ~newline & 0x8080808080808080ULL) != 0;
-        if (!has_newline && (word & 0x8080808080808080ULL) == 0) {
-          column += 8;
-          q += 8;
-          continue;
-        }
-      }
-      auto b = static_cast<unsigned char>(*q++);
-      if (b == '\n') {
-        ++line;
-        column = 1;
-      } else if ((b & 0xC0) != 0x80) {
-        ++column;
-      }
+// Turns a byte offset into a line/column position by reading the source from
+// its start; only an error's position is found so.
+SourcePosition position_from_start(const char* source, uint32_t start, const char* at) {
+  SourcePosition position;
+  position.offset = start;
+  for (const char* q = source + start; q < at; ++q) {
+    auto b = static_cast<unsigned char>(*q);
+    if (b == '\n') {
+      ++position.line;
+      position.column = 1;
+    } else if ((b & 0xC0) != 0x80) {
+      ++position.column;
     }
-    at_ = q;
-    position_ = SourcePosition{line, column, static_cast<uint32_t>(p - base_)};
-    return position_;
   }
-
-  // Like `at`, for a `p` with no line break before it since the previous
-  // position asked for: the end of an identifier or a punct.
-  SourcePosition at_in_line(const char* p) {
-    uint32_t column = position_.column;
-    for (const char* q = at_; q < p; ++q) column += (static_cast<unsigned char>(*q) & 0xC0) != 0x80;
-    at_ = p;
-    position_.column = column;
-    position_.offset = static_cast<uint32_t>(p - base_);
-    return position_;
-  }
-
- private:
-  const char* base_;
-  const char* at_;
-  SourcePosition position_;
-};
+  position.offset = static_cast<uint32_t>(at - source);
+  return position;
+}
 
 struct OpenGroup {
   char close;
-  uint32_t token;         // index of the group's flat token
-  const char* open;       // the opening delimiter
-  uint32_t children = 0;  // direct children so far
+  TokenId token;
+  uint32_t range;     // the group's entry in the ranges
+  const char* open;   // the opening delimiter
 };
 
 class Lexer {
  public:
-  Lexer(std::string_view source, uint32_t first_index, Edition edition)
+  Lexer(std::string_view source, uint32_t first_index, Edition edition, TokenBuffer& out)
       : source_(source.data()),
         end_(source.data() + source.size()),
         bom_(source.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0),
@@ -188,16 +165,19 @@ class Lexer {
         first_index_(first_index),
         since_2021_(edition >= Edition::Rust2021),
         since_2024_(edition >= Edition::Rust2024),
-        tracker_(source_, bom_),
-        side_("doc") {
-    // Typical Rust has a token every four to eight bytes; reserving for the
-    // sparse end avoids most regrowth without overcommitting much.
-    size_t expected = std::min<size_t>(source.size() / 8, size_t{1} << 20);
-    flat_.reserve(expected);
+        line_origin_(p_),
+        out_(out) {
+    // Typical Rust has a token every four to eight bytes: reserving for the
+    // dense end avoids most regrowth (a copy of every token), and what is
+    // not filled is never touched.
+    size_t expected = std::min<size_t>(source.size() / 5, size_t{1} << 20);
     ranges_.reserve(expected);
+    // The text is a copy of the source and the doc strings, which may be
+    // half the source again.
+    out_.reserve(out_.size() + expected, source.size() + source.size() / 2 + 8);
   }
 
-  LexedPiece run(TokenBuffer& tokens);
+  LexedPiece run();
 
  private:
   bool failed() const { return error_at_ != nullptr; }
@@ -229,62 +209,109 @@ class Lexer {
     return is_ident_start(char_at(q, length));
   }
   const char* skip_ident_chars(const char* q) const;
+  const char* skip_ascii_ident_chars(const char* q) const {
+    while (q < end_ && is_ascii_ident_continue(static_cast<unsigned char>(*q))) ++q;
+    return q;
+  }
   const char* skip_suffix(const char* q) const { return ident_starts_at(q) ? skip_ident_chars(q) : q; }
   DocStyle line_doc_style(const char* comment) const;
   DocStyle block_doc_style(const char* comment) const;
   const char* block_comment_end(const char* comment) const;
 
-  uint32_t add_range(const char* begin, const char* end) {
-    SourcePosition b = tracker_.at(begin);
-    ranges_.push_back(SourceRange{b, tracker_.at(end)});
-    return static_cast<uint32_t>(ranges_.size() - 1);
+  // Positions. Every line break and every multi-byte character before `p`
+  // must have been passed to `track` (whitespace counts its own line
+  // breaks): then `p`'s column is its distance from `line_origin_`.
+  // Inlined, as the range functions are: they run for every token.
+  [[gnu::always_inline]] SourcePosition position_at(const char* p) const {
+    return SourcePosition{line_, static_cast<uint32_t>(p - line_origin_) + 1, static_cast<uint32_t>(p - source_)};
   }
-  // For a token that holds no line break.
-  uint32_t add_line_range(const char* begin, const char* end) {
-    SourcePosition b = tracker_.at(begin);
-    ranges_.push_back(SourceRange{b, tracker_.at_in_line(end)});
-    return static_cast<uint32_t>(ranges_.size() - 1);
+  void new_line(const char* after_break) {
+    ++line_;
+    line_origin_ = after_break;
   }
-  // A token of the innermost open group (or of the top level).
-  FlatToken& push(TokenKind kind, uint32_t range) {
-    ++(open_.empty() ? top_children_ : open_.back().children);
-    return push_uncounted(kind, range);
+  // Accounts for the line breaks and multi-byte characters of `[from, to)`.
+  void track(const char* from, const char* to);
+  // The same for text without line breaks.
+  void track_in_line(const char* from, const char* to) { line_origin_ += continuation_bytes(from, to); }
+
+  // Records where a token lies; its tokens carry the span this returns.
+  [[gnu::always_inline]] Span add_range(SourcePosition begin, SourcePosition end) {
+    auto index = static_cast<uint32_t>(ranges_.size());
+    ranges_.push_back(SourceRange{begin, end});
+    return Span::input(first_index_ + index);
   }
-  // A token whose enclosing group is counted by the caller.
-  FlatToken& push_uncounted(TokenKind kind, uint32_t range) {
-    FlatToken& t = flat_.emplace_back();
+  // For a token of ASCII characters on one line.
+  [[gnu::always_inline]] Span add_line_range(const char* begin, const char* end) {
+    SourcePosition b = position_at(begin);
+    SourcePosition e{b.line, b.column + static_cast<uint32_t>(end - begin), static_cast<uint32_t>(end - source_)};
+    return add_range(b, e);
+  }
+  // For any token: tracks what it holds.
+  Span add_tracked_range(const char* begin, const char* end) {
+    SourcePosition b = position_at(begin);
+    track(begin, end);
+    return add_range(b, position_at(end));
+  }
+  // For a token on one line.
+  Span add_in_line_range(const char* begin, const char* end) {
+    SourcePosition b = position_at(begin);
+    track_in_line(begin, end);
+    return add_range(b, position_at(end));
+  }
+  // Tokens are built here and appended whole; an identifier's or literal's
+  // text is a range of the copy of the source at the start of the buffer's
+  // text, or text added for it.
+  // False when the text would outgrow its 32-bit offsets.
+  bool add_side_bytes(size_t size) {
+    side_bytes_ += size;
+    return side_bytes_ + static_cast<size_t>(end_ - source_) < UINT32_MAX - 3;
+  }
+  uint32_t source_text(const char* p) const { return source_text_ + static_cast<uint32_t>(p - source_); }
+  void push_text_token(TokenKind kind, uint32_t text_begin, size_t text_size, Span span) {
+    Token t;
     t.kind = kind;
-    t.range = range;
-    return t;
+    t.span = span;
+    t.text_begin = text_begin;
+    t.text_size = static_cast<uint32_t>(text_size);
+    out_.add_token(t);
   }
-  void set_text(FlatToken& t, const char* begin, const char* end) {
-    t.text = static_cast<uint32_t>(begin - source_);
-    t.size = static_cast<uint32_t>(end - begin);
+  void push_ident(const char* begin, const char* end, bool raw, Span span) {
+    Token t;
+    t.kind = TokenKind::Ident;
+    t.raw = raw;
+    t.keyword = raw ? Keyword::None : keyword_of(std::string_view(begin, static_cast<size_t>(end - begin)));
+    t.span = span;
+    t.text_begin = source_text(begin);
+    t.text_size = static_cast<uint32_t>(end - begin);
+    out_.add_token(t);
   }
-  // Text that the source does not hold as it is.
-  void set_side_text(FlatToken& t, std::string_view text) {
-    if (side_.size() + text.size() >= UINT32_MAX) return fail(p_, "source too large to lex");
-    t.side_text = true;
-    t.text = static_cast<uint32_t>(side_.size());
-    t.size = static_cast<uint32_t>(text.size());
-    side_.append(text);
+  void push_punct(char ch, Spacing spacing, Span span) {
+    Token t;
+    t.punct = ch;
+    t.spacing = spacing;
+    t.span = span;
+    out_.add_token(t);
+  }
+  TokenId push_group(Delimiter delimiter, Span span) {
+    Token t;
+    t.kind = TokenKind::Group;
+    t.delimiter = delimiter;
+    t.span = span;
+    return out_.add_token(t);
   }
   void push_literal(const char* begin, const char* end) {
-    FlatToken& t = push(TokenKind::Literal, add_range(begin, end));
+    Span span = add_tracked_range(begin, end);
     std::string_view text(begin, static_cast<size_t>(end - begin));
     if (text.find('\r') == std::string_view::npos) {
-      set_text(t, begin, end);
+      push_text_token(TokenKind::Literal, source_text(begin), text.size(), span);
     } else {
-      std::string normalized;
-      append_normalized(normalized, text);
-      set_side_text(t, normalized);
+      scratch_.clear();
+      append_normalized(scratch_, text);
+      if (!add_side_bytes(scratch_.size())) return fail(p_, "source too large to lex");
+      push_text_token(TokenKind::Literal, out_.add_text(scratch_), scratch_.size(), span);
     }
     p_ = end;
   }
-  std::string_view text_of(const FlatToken& t) const {
-    return std::string_view((t.side_text ? side_.data() : source_) + t.text, t.size);
-  }
-  TokenRange append_tokens(TokenBuffer& out) const;
 
   void skip_shebang();
   void step();
@@ -305,7 +332,8 @@ class Lexer {
   void lex_slash();
   void lex_line_comment();
   void lex_block_comment();
-  void push_doc(const char* begin, const char* end, DocStyle style, std::string_view content);
+  // `block`: a block comment, which may span lines.
+  void push_doc(const char* begin, const char* end, DocStyle style, std::string_view content, bool block);
   void lex_punct();
   void open_group();
   void close_group();
@@ -319,17 +347,53 @@ class Lexer {
   // 2021, guarded strings and `##` from 2024.
   const bool since_2021_;
   const bool since_2024_;
-  PositionTracker tracker_;
-  std::vector<FlatToken> flat_;
-  std::string side_;
+  uint32_t line_ = 1;
+  const char* line_origin_;
+  TokenBuffer& out_;
+  // Bytes of text added besides the source (doc strings, literals with
+  // CRLF line ends): with the source, the size of the buffer's text, whose
+  // offsets are 32 bits.
+  size_t side_bytes_ = 0;
+  // Text the source does not hold as it is (a doc comment's string, a
+  // literal with CRLF line ends), built here before it is added.
+  std::string scratch_;
+  std::string doc_literal_;
+  // Where the buffer's text holds the source, and the name `doc`.
+  uint32_t source_text_ = 0;
+  uint32_t doc_text_ = 0;
+  Keyword doc_keyword_ = Keyword::None;
   std::vector<OpenGroup> open_;
-  uint32_t top_children_ = 0;
   std::vector<SourceRange> ranges_;
   const char* error_at_ = nullptr;
   std::string error_message_;
 };
 
-LexedPiece Lexer::run(TokenBuffer& tokens) {
+void Lexer::track(const char* from, const char* to) {
+  const char* q = from;
+  while (q < to) {
+    // Long stretches (comments, strings) are mostly ASCII without line
+    // breaks: take those eight bytes at a time.
+    if (to - q >= 8) {
+      uint64_t word;
+      std::memcpy(&word, q, 8);
+      uint64_t newline = word ^ 0x0A0A0A0A0A0A0A0AULL;
+      bool has_newline = ((newline - 0x0101010101010101ULL) & ~newline & 0x8080808080808080ULL) != 0;
+      if (!has_newline && (word & 0x8080808080808080ULL) == 0) {
+        q += 8;
+        continue;
+      }
+    }
+    auto b = static_cast<unsigned char>(*q++);
+    if (b == '\n') {
+      new_line(q);
+    } else if ((b & 0xC0) == 0x80) {
+      // A continuation byte takes no column of its own.
+      ++line_origin_;
+    }
+  }
+}
+
+LexedPiece Lexer::run() {
   size_t size = static_cast<size_t>(end_ - source_);
   size_t valid = unicode::valid_utf8_prefix(std::string_view(source_, size));
   if (size >= UINT32_MAX - first_index_) {
@@ -337,9 +401,21 @@ LexedPiece Lexer::run(TokenBuffer& tokens) {
   } else if (valid != size) {
     fail(source_ + valid, "invalid UTF-8");
   } else {
+    source_text_ = out_.add_text(std::string_view(source_, size));
+    doc_text_ = out_.add_text("doc");
+    doc_keyword_ = keyword_of("doc");
     skip_shebang();
   }
-  while (!failed() && p_ < end_) step();
+  auto begin = static_cast<uint32_t>(out_.size());
+  while (!failed() && p_ < end_) {
+    // Nearly every token is followed by whitespace: skipped here, it costs
+    // no dispatch of its own.
+    if (class_of(static_cast<unsigned char>(*p_)) == ByteClass::Whitespace) {
+      skip_whitespace();
+      if (p_ == end_) break;
+    }
+    step();
+  }
   if (!failed() && (first_index_ > Span::kMaxInputIndex || ranges_.size() > Span::kMaxInputIndex - first_index_)) {
     fail(source_, "source too large to lex");
   }
@@ -349,50 +425,13 @@ LexedPiece Lexer::run(TokenBuffer& tokens) {
 
   LexedPiece out;
   if (failed()) {
-    out.error = LexError{PositionTracker(source_, bom_).at(error_at_), std::move(error_message_)};
-    out.range = {static_cast<uint32_t>(tokens.size()), static_cast<uint32_t>(tokens.size())};
+    out.error = LexError{position_from_start(source_, bom_, error_at_), std::move(error_message_)};
+    out.range = {begin, begin};
     return out;
   }
-  out.range = append_tokens(tokens);
+  out.range = {begin, static_cast<uint32_t>(out_.size())};
   out.ranges = std::move(ranges_);
   return out;
-}
-
-// The flat tokens are already in pre-order; a group's end is found once all
-// its children are appended, with an explicit stack of the groups being
-// filled, so that nesting depth costs heap, not stack.
-TokenRange Lexer::append_tokens(TokenBuffer& out) const {
-  struct Level {
-    TokenId group;
-    uint32_t remaining;
-  };
-  auto begin = static_cast<uint32_t>(out.size());
-  out.reserve(out.size() + flat_.size(), 0);
-  std::vector<Level> levels;
-  for (const FlatToken& f : flat_) {
-    Span span = Span::input(first_index_ + f.range);
-    switch (f.kind) {
-      case TokenKind::Ident:
-        out.add_ident(text_of(f), span, f.raw);
-        break;
-      case TokenKind::Literal:
-        out.add_literal(text_of(f), span);
-        break;
-      case TokenKind::Punct:
-        out.add_punct(f.punct, f.spacing, span);
-        break;
-      case TokenKind::Group:
-        levels.push_back(Level{out.open_group(f.delimiter, span), f.size + 1});
-        break;
-    }
-    // Count this token off its group (a new group counts itself off its own
-    // entry, whose count was one more for that), closing every group done.
-    while (!levels.empty() && --levels.back().remaining == 0) {
-      out.close_group(levels.back().group);
-      levels.pop_back();
-    }
-  }
-  return {begin, static_cast<uint32_t>(out.size())};
 }
 
 // `#!` on the first line is an interpreter line unless what follows it (past
@@ -417,7 +456,9 @@ void Lexer::skip_shebang() {
   }
   if (byte_at(q) == '[') return;
   const void* eol = std::memchr(p_, '\n', static_cast<size_t>(end_ - p_));
-  p_ = eol ? static_cast<const char*>(eol) : end_;
+  const char* end = eol ? static_cast<const char*>(eol) : end_;
+  track(p_, end);
+  p_ = end;
 }
 
 void Lexer::step() {
@@ -449,13 +490,14 @@ void Lexer::step() {
 }
 
 void Lexer::skip_whitespace() {
-  const char* q = p_ + 1;
+  const char* q = p_;
   for (;;) {
+    if (*q == '\n') new_line(q + 1);
+    ++q;
     // Indentation comes in long runs of spaces.
     uint64_t word;
     while (end_ - q >= 8 && (std::memcpy(&word, q, 8), word == 0x2020202020202020ULL)) q += 8;
     if (q == end_ || class_of(static_cast<unsigned char>(*q)) != ByteClass::Whitespace) break;
-    ++q;
   }
   p_ = q;
 }
@@ -464,6 +506,7 @@ void Lexer::lex_non_ascii() {
   int length;
   char32_t c = char_at(p_, length);
   if (unicode::is_whitespace(c)) {
+    track(p_, p_ + length);
     p_ += length;
   } else if (unicode::is_xid_start(c)) {
     lex_ident(p_, p_ + length);
@@ -506,7 +549,12 @@ const char* Lexer::skip_ident_chars(const char* q) const {
 }
 
 void Lexer::lex_ident(const char* start, const char* after_first) {
-  const char* end = skip_ident_chars(after_first);
+  bool ascii = static_cast<unsigned char>(*start) < 0x80;
+  const char* end = skip_ascii_ident_chars(after_first);
+  if (byte_at(end) >= 0x80) {
+    end = skip_ident_chars(end);
+    ascii = false;
+  }
   std::string_view name(start, static_cast<size_t>(end - start));
   unsigned char next = byte_at(end);
   // Edition 2021 reserves `prefix#`, `prefix"..."` and `prefix'...'`;
@@ -514,7 +562,7 @@ void Lexer::lex_ident(const char* start, const char* after_first) {
   if ((next == '#' || next == '"' || next == '\'') && since_2021_) {
     return fail(start, "prefix `", name, "` is unknown");
   }
-  set_text(push(TokenKind::Ident, add_line_range(start, end)), start, end);
+  push_ident(start, end, false, ascii ? add_line_range(start, end) : add_tracked_range(start, end));
   p_ = end;
 }
 
@@ -523,9 +571,7 @@ void Lexer::lex_raw_ident() {
   const char* end = skip_ident_chars(p_ + 2);
   std::string_view name(p_ + 2, static_cast<size_t>(end - (p_ + 2)));
   if (!can_be_raw(name)) return fail(start, "`", name, "` cannot be a raw identifier");
-  FlatToken& t = push(TokenKind::Ident, add_line_range(start, end));
-  set_text(t, p_ + 2, end);
-  t.raw = true;
+  push_ident(p_ + 2, end, true, add_tracked_range(start, end));
   p_ = end;
 }
 
@@ -639,12 +685,8 @@ void Lexer::lex_quote() {
 
 // The compiler hands a lifetime to macros as a joint `'` and an identifier.
 void Lexer::push_lifetime(const char* start, const char* name, const char* end, bool raw) {
-  FlatToken& quote = push(TokenKind::Punct, add_line_range(start, start + 1));
-  quote.punct = '\'';
-  quote.spacing = Spacing::Joint;
-  FlatToken& ident = push(TokenKind::Ident, add_line_range(start + 1, end));
-  set_text(ident, name, end);
-  ident.raw = raw;
+  push_punct('\'', Spacing::Joint, add_line_range(start, start + 1));
+  push_ident(name, end, raw, add_tracked_range(start + 1, end));
   p_ = end;
 }
 
@@ -799,13 +841,13 @@ void Lexer::lex_line_comment() {
   const char* end = eol ? static_cast<const char*>(eol) : end_;
   p_ = end;
   DocStyle style = line_doc_style(start);
-  if (style == DocStyle::None) return;
+  if (style == DocStyle::None) return track_in_line(start, end);
   if (end > start + 3 && end[-1] == '\r') --end;
   std::string_view content(start + 3, static_cast<size_t>(end - (start + 3)));
   if (size_t cr = content.find('\r'); cr != std::string_view::npos) {
     return fail(start + 3 + cr, "bare CR not allowed in doc-comment");
   }
-  push_doc(start, end, style, content);
+  push_doc(start, end, style, content, false);
 }
 
 void Lexer::lex_block_comment() {
@@ -816,45 +858,47 @@ void Lexer::lex_block_comment() {
     return fail(start, style == DocStyle::None ? "unterminated block comment" : "unterminated block doc-comment");
   }
   p_ = end;
-  if (style == DocStyle::None) return;
+  if (style == DocStyle::None) return track(start, end);
   std::string_view content(start + 3, static_cast<size_t>(end - 2 - (start + 3)));
   for (size_t i = 0; i < content.size(); ++i) {
     if (content[i] == '\r' && (i + 1 == content.size() || content[i + 1] != '\n')) {
       return fail(start + 3 + i, "bare CR not allowed in doc-comment");
     }
   }
-  push_doc(start, end, style, content);
+  push_doc(start, end, style, content, true);
 }
 
 // A doc comment reaches macros as `#[doc = "..."]` (`#![doc = "..."]` for an
 // inner one), every token carrying the comment's one span. As the compiler
 // does, `#` and `!` are both alone here, unlike a written `#!`.
-void Lexer::push_doc(const char* begin, const char* end, DocStyle style, std::string_view content) {
-  uint32_t range = add_range(begin, end);
-  push(TokenKind::Punct, range).punct = '#';
-  if (style == DocStyle::Inner) push(TokenKind::Punct, range).punct = '!';
-  FlatToken& group = push(TokenKind::Group, range);
-  group.delimiter = Delimiter::Bracket;
-  group.size = 3;
-  FlatToken& doc = push_uncounted(TokenKind::Ident, range);
-  doc.side_text = true;
-  doc.text = kDocOffset;
-  doc.size = 3;
-  push_uncounted(TokenKind::Punct, range).punct = '=';
-  std::string normalized;
-  if (content.find('\r') != std::string_view::npos) {
-    append_normalized(normalized, content);
-    content = normalized;
+void Lexer::push_doc(const char* begin, const char* end, DocStyle style, std::string_view content, bool block) {
+  scratch_.clear();
+  std::string_view text = content;
+  // A line comment with a CR in it was refused already.
+  if (block && content.find('\r') != std::string_view::npos) {
+    append_normalized(scratch_, content);
+    text = scratch_;
   }
-  FlatToken& literal = push_uncounted(TokenKind::Literal, range);
-  size_t text = side_.size();
-  side_ += '"';
-  escape::append_escape_debug(side_, content);
-  side_ += '"';
-  if (side_.size() >= UINT32_MAX) return fail(begin, "source too large to lex");
-  literal.side_text = true;
-  literal.text = static_cast<uint32_t>(text);
-  literal.size = static_cast<uint32_t>(side_.size() - text);
+  std::string& literal = doc_literal_;
+  literal.clear();
+  literal += '"';
+  escape::append_escape_debug(literal, text);
+  literal += '"';
+  if (!add_side_bytes(literal.size())) return fail(begin, "source too large to lex");
+  Span span = block ? add_tracked_range(begin, end) : add_in_line_range(begin, end);
+  push_punct('#', Spacing::Alone, span);
+  if (style == DocStyle::Inner) push_punct('!', Spacing::Alone, span);
+  TokenId group = push_group(Delimiter::Bracket, span);
+  Token doc;
+  doc.kind = TokenKind::Ident;
+  doc.keyword = doc_keyword_;
+  doc.span = span;
+  doc.text_begin = doc_text_;
+  doc.text_size = 3;
+  out_.add_token(doc);
+  push_punct('=', Spacing::Alone, span);
+  push_text_token(TokenKind::Literal, out_.add_text(literal), literal.size(), span);
+  out_.close_group(group);
 }
 
 // One punctuation character. It is joint when the next token is punctuation
@@ -869,20 +913,17 @@ void Lexer::lex_punct() {
   ByteClass c = class_of(next);
   bool joint = c == ByteClass::Punct ||
                (c == ByteClass::Slash && byte_at(p_ + 1) != '/' && byte_at(p_ + 1) != '*');
-  FlatToken& t = push(TokenKind::Punct, add_line_range(start, p_));
-  t.punct = *start;
-  t.spacing = joint ? Spacing::Joint : Spacing::Alone;
+  push_punct(*start, joint ? Spacing::Joint : Spacing::Alone, add_line_range(start, p_));
 }
 
 void Lexer::open_group() {
   char open = *p_;
   Delimiter delimiter = open == '(' ? Delimiter::Parenthesis : open == '[' ? Delimiter::Bracket : Delimiter::Brace;
   char close = open == '(' ? ')' : open == '[' ? ']' : '}';
-  SourcePosition begin = tracker_.at(p_);
-  ranges_.push_back(SourceRange{begin, begin});
-  FlatToken& t = push(TokenKind::Group, static_cast<uint32_t>(ranges_.size() - 1));
-  t.delimiter = delimiter;
-  open_.push_back(OpenGroup{close, static_cast<uint32_t>(flat_.size() - 1), p_});
+  SourcePosition begin = position_at(p_);
+  auto range = static_cast<uint32_t>(ranges_.size());
+  TokenId group = push_group(delimiter, add_range(begin, begin));
+  open_.push_back(OpenGroup{close, group, range, p_});
   ++p_;
 }
 
@@ -891,14 +932,13 @@ void Lexer::close_group() {
   OpenGroup& group = open_.back();
   if (group.close != *p_) return fail_mismatched(group);
   ++p_;
-  FlatToken& t = flat_[group.token];
-  ranges_[t.range].end = tracker_.at(p_);
-  t.size = group.children;
+  ranges_[group.range].end = position_at(p_);
+  out_.close_group(group.token);
   open_.pop_back();
 }
 
 void Lexer::fail_mismatched(const OpenGroup& group) {
-  SourcePosition at = ranges_[flat_[group.token].range].begin;
+  SourcePosition at = ranges_[group.range].begin;
   fail(p_, "mismatched closing delimiter " + shown(p_),
        ": the " + shown(group.open) + " at line " + std::to_string(at.line) + ", column " +
            std::to_string(at.column) + " is still open");
@@ -918,7 +958,23 @@ void Lexer::fail_guarded(const char* start) {
 }  // namespace lexer_cpp
 
 LexedPiece lex_into(TokenBuffer& tokens, std::string_view source, uint32_t first_index, Edition edition) {
-  return lexer_cpp::Lexer(source, first_index, edition).run(tokens);
+  // Tokens go straight into an empty buffer, which a failure empties
+  // again; a buffer holding tokens already receives a copy of the piece,
+  // so that a failure leaves it as it was.
+  if (tokens.size() == 0) {
+    LexedPiece piece = lexer_cpp::Lexer(source, first_index, edition, tokens).run();
+    if (piece.error) tokens = TokenBuffer();
+    return piece;
+  }
+  TokenBuffer piece_tokens;
+  LexedPiece piece = lexer_cpp::Lexer(source, first_index, edition, piece_tokens).run();
+  if (piece.error) {
+    auto end = static_cast<uint32_t>(tokens.size());
+    piece.range = {end, end};
+  } else {
+    piece.range = tokens.add_copies(piece_tokens, piece.range);
+  }
+  return piece;
 }
 
 LexedSource lex(std::string_view source, uint32_t first_index, Edition edition) {

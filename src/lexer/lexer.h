@@ -90,7 +90,8 @@ struct LexedSource : LexedPiece {
 // in the input.
 LexedSource lex(std::string_view source, uint32_t first_index = 0, Edition edition = Edition::Rust2021);
 // The same, appending to `tokens`: several pieces then share one buffer and,
-// through `first_index`, one span numbering.
+// through `first_index`, one span numbering. Lexed into an empty buffer, the
+// tokens' texts are ranges of one copy of the source in the buffer's text.
 LexedPiece lex_into(TokenBuffer& tokens, std::string_view source, uint32_t first_index = 0,
                     Edition edition = Edition::Rust2021);
 

@@ -20,7 +20,16 @@ size_t valid_utf8_prefix(std::string_view text) {
   size_t n = text.size();
   size_t i = 0;
   while (i < n) {
-    // Source text is overwhelmingly ASCII: skip it a word at a time.
+    // Source text is overwhelmingly ASCII: skip it four words at a time,
+    // then a word at a time.
+    if (i + 32 <= n) {
+      uint64_t words[4];
+      std::memcpy(words, s + i, 32);
+      if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) == 0) {
+        i += 32;
+        continue;
+      }
+    }
     if (i + 8 <= n) {
       uint64_t word;
       std::memcpy(&word, s + i, 8);

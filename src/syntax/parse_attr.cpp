@@ -65,6 +65,17 @@ bool attr_meta(ParseStream& input) {
   return input.error("expected one of: `(`, `[`, `{`, `=`");
 }
 
+// Whether the bracket group `group` holds just `name = literal`, which
+// `attr_meta` takes: every doc comment is one, so these are most
+// attributes, and are checked here without entering the group.
+bool is_name_value_literal(const TokenBuffer& tokens, TokenId group) {
+  uint32_t at = group.index;
+  if (tokens.at(at).end != at + 4) return false;
+  const Token& name = tokens.at(at + 1);
+  return name.is_ident() && !name.is(Keyword::Underscore) && tokens.at(at + 2).is_punct('=') &&
+         tokens.at(at + 3).is_literal();
+}
+
 // A path that is the single identifier `macro_rules`.
 bool is_macro_rules(const Tree& tree, NodeId path) {
   if (tree.child_count(path) != 1 || !tree.is(tree.child(path, 0), NodeKind::PathSegment)) return false;
@@ -96,6 +107,12 @@ bool parse_attribute(ParseStream& input) {
   if (!expect_punct(input, '#')) return false;
   eat_punct(input, '!');
   if (!input.peek_group(Delimiter::Bracket)) return input.error("expected `[`");
+  // `attr_meta` would count one level of nesting.
+  if (input.depth() < kMaxParseDepth && is_name_value_literal(input.tree().tokens(), input.peek_id())) {
+    input.take();
+    input.finish(attr, NodeKind::Attribute);
+    return true;
+  }
   // The content is checked, then kept as the one group token it is.
   ParseStream::Checkpoint before = input.checkpoint();
   ParseStream::Group content = input.enter_group();

@@ -49,6 +49,7 @@ TEST(ParseAttr, AttributeErrors) {
   const ErrorCase cases[] = {
       {.input = "#[]", .message = "unexpected end of input, expected identifier", .column = 2},
       {.input = "#[1]", .message = "expected identifier", .column = 3},
+      {.input = "#[_ = \"x\"]", .message = "expected identifier", .column = 3},
       {.input = "#[a::]", .message = "unexpected end of input, expected identifier", .column = 2},
       {.input = "#[a b]", .message = "expected one of: `(`, `[`, `{`, `=`", .column = 5},
       {.input = "#[a(b) c]", .message = "unexpected token", .column = 8},

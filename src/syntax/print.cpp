@@ -1,46 +1,68 @@
 #include "syntax/print.h"
 
+#include <span>
+
 #include "support/inline_stack.h"
 
 namespace pinfut {
 namespace {
+
+// A copy of the group `group` of `out` and its content. Most such groups
+// are a doc comment's three tokens or a short macro body without groups
+// inside: their leaves are copied straight from their slots, and what
+// follows a first group inside in one call.
+void copy_group(TokenBuffer& out, TokenId group) {
+  uint32_t end = out[group].end;
+  TokenId copy = out.add_token_copy(group);
+  uint32_t i = group.index + 1;
+  while (i < end && !out.at(i).is_group()) out.add_token_copy({i++});
+  if (i < end) out.add_copies(out, {i, end});
+  out.close_group(copy);
+}
 
 // Appends the tokens of the children of `root` (and, when `with_group`, its
 // own group around them).
 TokenRange print_node(Tree& tree, NodeId root, bool with_group) {
   TokenBuffer& out = tree.tokens();
   auto begin = static_cast<uint32_t>(out.size());
+  // Printing adds tokens but no node, so the child lists stay where they
+  // are: a frame walks one with a pointer.
   struct Frame {
-    NodeId node;
-    uint32_t next;
+    const Element* next;
+    const Element* end;
     // The group opened for a delimited node, closed when it is done.
     TokenId group;
   };
   // The group token is copied whole (delimiter, span, origin and how a
   // fragment's group is rebuilt), its content being what follows.
-  auto open = [&](NodeId node) { return tree.delimited(node) ? out.add_token_copy(tree.group(node)) : TokenId{}; };
+  auto frame_of = [&](NodeId node, bool with_its_group) {
+    std::span<const Element> children = tree.children(node);
+    TokenId group = with_its_group && tree.delimited(node) ? out.add_token_copy(tree.group(node)) : TokenId{};
+    return Frame{children.data(), children.data() + children.size(), group};
+  };
+  // The node being printed is kept in `frame`, out of the stack, which
+  // holds the nodes around it.
   InlineStack<Frame, 32> stack;
-  stack.push_back({root, 0, with_group ? open(root) : TokenId{}});
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.next == tree.child_count(frame.node)) {
+  Frame frame = frame_of(root, with_group);
+  for (;;) {
+    if (frame.next == frame.end) {
       if (frame.group.valid()) out.close_group(frame.group);
+      if (stack.empty()) break;
+      frame = stack.back();
       stack.pop_back();
       continue;
     }
-    Element e = tree.child(frame.node, frame.next++);
+    Element e = *frame.next++;
     if (e.is_token()) {
       // Most are leaves: one token copied, its `end` its own.
       if (out[e.token()].is_group()) {
-        out.add_copy(out, e.token());
+        copy_group(out, e.token());
       } else {
         out.add_token_copy(e.token());
       }
     } else {
-      NodeId child = e.node();
-      TokenId group = open(child);
-      // Invalidates `frame`; it is not used again in this iteration.
-      stack.push_back({child, 0, group});
+      stack.push_back(frame);
+      frame = frame_of(e.node(), true);
     }
   }
   return {begin, static_cast<uint32_t>(out.size())};

@@ -60,7 +60,13 @@ Keyword keyword_of(std::string_view text) {
   for (uint32_t i = keyword_hash(text) % KeywordTable::kSlots;; i = (i + 1) % KeywordTable::kSlots) {
     uint8_t k = kKeywordTable.slots[i];
     if (k == 0) return Keyword::None;
-    if (kKeywords[k].text == text) return static_cast<Keyword>(k);
+    // Compared here rather than by a call: every identifier added comes
+    // through, and the words are a few bytes long.
+    std::string_view word = kKeywords[k].text;
+    if (word.size() != text.size()) continue;
+    size_t same = 0;
+    while (same < word.size() && word[same] == text[same]) ++same;
+    if (same == word.size()) return static_cast<Keyword>(k);
   }
 }
 

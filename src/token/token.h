@@ -149,6 +149,12 @@ class TokenBuffer {
   // The tokens of an operator such as "::" or "->": every character but the
   // last joint.
   void add_op(std::string_view op, Span span);
+  // Text for tokens appended whole: its offset in the buffer's text.
+  uint32_t add_text(std::string_view text);
+  // A token appended as it is, for a producer of many (the lexer): its text
+  // was added with `add_text`, an identifier's keyword is `keyword_of` its
+  // text unless it is raw; `end` is set here.
+  TokenId add_token(const Token& token) { return push(token); }
   // A copy of the one token `id` of this buffer; a group copied so is empty
   // until `close_group`, its content being what is appended next.
   TokenId add_token_copy(TokenId id) {
@@ -189,7 +195,6 @@ class TokenBuffer {
   void set_parenthesize_when_rebuilt(TokenId id) { tokens_[id.index].parenthesize_when_rebuilt = true; }
 
  private:
-  uint32_t add_text(std::string_view text);
   // Inline: printing pushes every token of the output.
   TokenId push(const Token& token) {
     auto index = static_cast<uint32_t>(tokens_.size());
