@@ -20,6 +20,12 @@ bool plain_ident(const TokenBuffer& tokens, const Token& token) {
   return true;
 }
 
+// Call-site text whose first character is `c`; its text is never empty.
+bool text_starts_with(const TokenBuffer& tokens, const Token& token, bool (*c)(char)) {
+  return token.is_call_site_text() && c(tokens.text(token)[0]);
+}
+bool is_joining_char(char c) { return c != '\'' && is_punct_char(c); }
+
 char open_char(Delimiter delimiter) {
   return delimiter == Delimiter::Parenthesis ? '(' : delimiter == Delimiter::Bracket ? '[' : '{';
 }
@@ -32,20 +38,24 @@ char close_char(Delimiter delimiter) {
 uint32_t CallSiteRuns::leaf_width(uint32_t i, uint32_t level_end) const {
   const Token& token = tokens_->at(i);
   if (!at_call_site(token)) return 0;
+  // Written by the token builder to be text.
+  if (token.is_call_site_text()) return 1;
   if (token.is_ident()) return plain_ident(*tokens_, token) ? 1 : 0;
   if (!token.is_punct()) return 0;
-  // A leaf's next token at its level is the next position.
+  // A leaf's next token at its level is the next position; call-site text
+  // next to it reads as its first token would.
   const Token* next = i + 1 < level_end ? &tokens_->at(i + 1) : nullptr;
   if (token.punct == '\'') {
     bool lifetime = token.spacing == Spacing::Joint && next != nullptr && at_call_site(*next) &&
-                    plain_ident(*tokens_, *next);
+                    (plain_ident(*tokens_, *next) || text_starts_with(*tokens_, *next, is_ascii_ident_start));
     return lifetime ? 2 : 0;
   }
   if (token.spacing == Spacing::Alone) return 1;
   // `//` and `/*` would start comments.
   if (token.punct == '/') return 0;
   // The lexer makes a character joint exactly when punctuation follows it.
-  bool joined = next != nullptr && at_call_site(*next) && next->is_punct() && next->punct != '\'';
+  bool joined = next != nullptr && at_call_site(*next) &&
+                ((next->is_punct() && next->punct != '\'') || text_starts_with(*tokens_, *next, is_joining_char));
   return joined ? 1 : 0;
 }
 
@@ -64,6 +74,7 @@ void CallSiteRuns::write_text(uint32_t start, uint32_t end, std::string& text) c
       text += token.punct;
       space = token.spacing == Spacing::Alone;
     } else {
+      // An identifier or call-site text.
       text += tokens_->text(token);
       space = true;
     }
@@ -128,37 +139,41 @@ CallSiteRuns::Run CallSiteRuns::take(uint32_t start, uint32_t level_end, std::st
   // Text starting `#!` could be taken for a shebang line, and `-` for the
   // start of a front matter block; a run may start right after them.
   uint32_t second = first.end;
-  bool next_is_bang = second < level_end && tokens_->at(second).is_punct('!');
+  auto is_bang = [](char c) { return c == '!'; };
+  bool next_is_bang = second < level_end && (tokens_->at(second).is_punct('!') ||
+                                             text_starts_with(*tokens_, tokens_->at(second), is_bang));
   if (first.is_punct('-') || (first.is_punct('#') && next_is_bang)) return {start, start};
 
   // Written last, a joint character would be read back alone: the run ends
   // after its last element that is none.
   uint32_t end = start;
   uint32_t count = 0;
-  bool has_group = false;
+  // A group or call-site text makes a run worth writing whatever its count.
+  bool dense = false;
   uint32_t good_end = start;
   uint32_t good_count = 0;
-  bool good_has_group = false;
+  bool good_dense = false;
   while (end < level_end) {
     const Token& token = tokens_->at(end);
     if (token.is_group()) {
       if (!whole_group(end)) break;
-      has_group = true;
+      dense = true;
       end = token.end;
       ++count;
     } else {
       uint32_t width = leaf_width(end, level_end);
       if (width == 0) break;
+      dense = dense || token.is_call_site_text();
       end += width;
       count += width;
       if (width == 1 && token.spacing == Spacing::Joint && token.is_punct()) continue;
     }
     good_end = end;
     good_count = count;
-    good_has_group = has_group;
+    good_dense = dense;
   }
   // Any run starting later inside this one would be shorter still.
-  if (good_end == start || (good_count < kMinTokens && !good_has_group)) return {start, good_end};
+  if (good_end == start || (good_count < kMinTokens && !good_dense)) return {start, good_end};
 
   text.clear();
   write_text(start, good_end, text);

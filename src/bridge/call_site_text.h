@@ -11,6 +11,10 @@
 // and a lifetime's `'` right before its name. Tokens that text cannot express
 // that way (literals, raw identifiers, invisible groups, a joint character
 // before anything but punctuation, `/` written before `/` or `*`) end a run.
+// Call-site text tokens (`Token::is_call_site_text`), the token builder's
+// fixed text, are written that way already: a run takes each as one leaf,
+// whose text is copied in, and reads what stands next to it by its first
+// character.
 #ifndef PINFUT_BRIDGE_CALL_SITE_TEXT_H_
 #define PINFUT_BRIDGE_CALL_SITE_TEXT_H_
 
@@ -26,9 +30,9 @@ namespace pinfut::bridge {
 
 class CallSiteRuns {
  public:
-  // Runs of fewer tokens than this, and no group, are not worth a call into
-  // the compiler.
-  static constexpr size_t kMinTokens = 4;
+  // Runs of fewer tokens than this, and neither a group nor call-site text,
+  // are not worth a call into the compiler.
+  static constexpr size_t kMinTokens = kMinCallSiteTextTokens;
 
   // Finds, in one pass, the groups of `output` (a range of `tokens`, which
   // must outlive this object) that can be written as text as a whole.

@@ -52,7 +52,8 @@ TokenRange with_origin(TokenBuffer& tokens, TokenRange range, uint32_t position,
         tokens.add_literal(std::string(tokens.text(t)), t.span, o);
         break;
       case TokenKind::Group:
-        ADD_FAILURE() << "only leaves here";
+      case TokenKind::CallSiteText:
+        ADD_FAILURE() << "only lexed leaves here";
         break;
     }
   }

@@ -251,6 +251,16 @@ bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_c
   FragmentTable fragments;
   std::string text;
   std::vector<Level> levels{{output.end, output.begin}};
+  auto text_record = [&](std::string_view written) {
+    FragmentTable::Entry fragment = fragments.intern(written);
+    if (fragment.added) {
+      out.tag(Tag::Text);
+      return out.text(written);
+    }
+    out.tag(Tag::Fragment);
+    out.u32(fragment.id);
+    return true;
+  };
   uint32_t pos = output.begin;
   for (;;) {
     while (!levels.empty() && pos >= levels.back().end) {
@@ -263,14 +273,7 @@ bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_c
       CallSiteRuns::Run run = runs.take(pos, level.end, text);
       if (run.end > pos) {
         pos = run.end;
-        FragmentTable::Entry fragment = fragments.intern(text);
-        if (fragment.added) {
-          out.tag(Tag::Text);
-          if (!out.text(text)) return fail("generated tokens too long", Span::call_site());
-        } else {
-          out.tag(Tag::Fragment);
-          out.u32(fragment.id);
-        }
+        if (!text_record(text)) return fail("generated tokens too long", Span::call_site());
         continue;
       }
       level.plain_until = run.skip_to;
@@ -318,6 +321,11 @@ bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_c
         out.tag(Tag::Literal);
         if (!out.span(token.span)) return fail("span index out of range", token.span);
         if (!out.text(tokens.text(token))) return fail("literal too long", token.span);
+        ++pos;
+        break;
+      case TokenKind::CallSiteText:
+        // A run always takes call-site text; alone it is a run too.
+        if (!text_record(tokens.text(token))) return fail("generated tokens too long", Span::call_site());
         ++pos;
         break;
       case TokenKind::Group:

@@ -384,6 +384,9 @@ TokenRange Lexer::append_tokens(TokenBuffer& out) const {
       case TokenKind::Group:
         levels.push_back(Level{out.open_group(f.delimiter, span), f.size + 1});
         break;
+      // Source text lexes into tokens, never into text.
+      case TokenKind::CallSiteText:
+        break;
     }
     // Count this token off its group (a new group counts itself off its own
     // entry, whose count was one more for that), closing every group done.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lexer/lexer.h"
+#include "support/call_site_text.h"
 #include "syntax/print.h"
 
 namespace pinfut {
@@ -61,6 +62,9 @@ void reference_fill(const TokenBuffer& tmpl, TokenRange range, Span span, const 
       case TokenKind::Literal:
         out.add_literal(tmpl.text(t), span);
         break;
+      case TokenKind::CallSiteText:
+        ADD_FAILURE() << "the lexer makes no call-site text";
+        break;
     }
   }
 }
@@ -76,38 +80,40 @@ void expect_same(const TokenBuffer& a, TokenRange actual, const TokenBuffer& e, 
   }
 }
 
-TEST(Quote, ReadsTemplatesAsTheLexerDoes) {
-  // The engine's templates, and the corners of the template language.
-  static constexpr std::string_view kTemplates[] = {
-      "let #mut #name = #self;",
-      "let #mut #ident = #ident;",
-      "let #arg = #arg;",
-      "let #pat = { let #arg = #arg; #arg };",
-      "#bindings let _: () = #block;",
-      "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None::<#ret> { "
-      "##[allow(unreachable_code)] return __ret; } "
-      "#bindings let __ret: #ret = #block; ##[allow(unreachable_code)] __ret",
-      "Box::pin(async move { #inner })",
-      "::core::pin::Pin<Box<dyn ::core::future::Future<Output = #ret> + 'pinfut>>",
-      "::core::pin::Pin<Box<dyn ::core::future::Future<Output = #ret> + ::core::marker::Send + 'pinfut>>",
-      "#[allow(elided_named_lifetimes, clippy::type_complexity, clippy::type_repetition_in_bounds)]",
-      "a+=b; c + = d; x->y ..= z; &&'a T",
-      "#unbound #[x] ##!##",
-      "f ( [ { } ] )\n\t(),",
-  };
-  static constexpr std::string_view kNames[] = {"mut",      "name",  "self", "ident", "arg",
-                                                "pat",      "bindings", "block", "ret", "inner"};
-  const Span span = Span::input(7);
-  const Span own = Span::input(3);
-  for (std::string_view tmpl : kTemplates) {
-    TokenBuffer tokens;
-    Tree tree(tokens);
-    // Each name is bound to an input identifier and an empty group.
-    std::vector<Binding> bindings;
+// The engine's templates, and the corners of the template language.
+constexpr std::string_view kTemplates[] = {
+    "let #mut #name = #self;",
+    "let #mut #ident = #ident;",
+    "let #arg = #arg;",
+    "let #pat = { let #arg = #arg; #arg };",
+    "#bindings let _: () = #block;",
+    "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None::<#ret> { "
+    "##[allow(unreachable_code)] return __ret; } "
+    "#bindings let __ret: #ret = #block; ##[allow(unreachable_code)] __ret",
+    "Box::pin(async move { #inner })",
+    "::core::pin::Pin<Box<dyn ::core::future::Future<Output = #ret> + 'pinfut>>",
+    "::core::pin::Pin<Box<dyn ::core::future::Future<Output = #ret> + ::core::marker::Send + 'pinfut>>",
+    "#[allow(elided_named_lifetimes, clippy::type_complexity, clippy::type_repetition_in_bounds)]",
+    "#[must_use]",
+    "a+=b; c + = d; x->y ..= z; &&'a T",
+    "#unbound #[x] ##!##",
+    "f ( [ { } ] )\n\t(),",
+    "-> a b c d; - #ret -> e f g h",
+    "##![a] ##!b c d e; x y z ##",
+    "a b c d &&#ret a/=b c d e f 'x a b c",
+    "{ a b #ret } ( a b ) [ #ret ]",
+};
+constexpr std::string_view kNames[] = {"mut", "name",     "self",  "ident", "arg",
+                                       "pat", "bindings", "block", "ret",   "inner"};
+
+// Fills every template as the engine would, each name bound to an input
+// identifier and an empty group.
+struct Filled {
+  Filled(std::string_view tmpl, Span span) {
     std::vector<std::array<Element, 2>> elements;
     for (std::string_view name : kNames) {
-      TokenId ident = tokens.add_ident(std::string(name) + "_value", own, false, 3);
-      TokenId group = tokens.open_group(Delimiter::Parenthesis, own);
+      TokenId ident = tokens.add_ident(std::string(name) + "_value", kOwn, false, 3);
+      TokenId group = tokens.open_group(Delimiter::Parenthesis, kOwn);
       tokens.close_group(group);
       bindings.push_back({name, {ident, group}});
       elements.push_back({ident, group});
@@ -115,14 +121,81 @@ TEST(Quote, ReadsTemplatesAsTheLexerDoes) {
     auto arg = [&](size_t i) { return QuoteArg{kNames[i], elements[i]}; };
     NodeId made = quote(tree, NodeKind::TokenGroup, tmpl, span,
                         {arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6), arg(7), arg(8), arg(9)});
-    TokenRange actual = print(tree, made);
+    printed = print(tree, made);
+  }
 
-    LexedSource lexed = lex(tmpl);
-    ASSERT_FALSE(lexed.error) << tmpl;
-    TokenBuffer expected;
-    auto begin = static_cast<uint32_t>(expected.size());
-    reference_fill(lexed.tokens, lexed.range, span, tokens, bindings, expected);
-    expect_same(tokens, actual, expected, {begin, static_cast<uint32_t>(expected.size())}, tmpl);
+  static constexpr Span kOwn = Span::input(3);
+  TokenBuffer tokens;
+  Tree tree{tokens};
+  std::vector<Binding> bindings;
+  TokenRange printed;
+};
+
+// At the call site the fixed parts are text; elsewhere every token keeps the
+// builder's span. Either way the tokens are the lexer's, spacing included,
+// and a text is held to its contract.
+TEST(Quote, ReadsTemplatesAsTheLexerDoes) {
+  for (Span span : {Span::input(7), Span::call_site()}) {
+    for (std::string_view tmpl : kTemplates) {
+      Filled filled(tmpl, span);
+      TokenRange actual;
+      std::string error;
+      ASSERT_TRUE(tools::open_call_site_text(filled.tokens, filled.printed, actual, error)) << tmpl << ": " << error;
+
+      LexedSource lexed = lex(tmpl);
+      ASSERT_FALSE(lexed.error) << tmpl;
+      TokenBuffer expected;
+      auto begin = static_cast<uint32_t>(expected.size());
+      reference_fill(lexed.tokens, lexed.range, span, filled.tokens, filled.bindings, expected);
+      expect_same(filled.tokens, actual, expected, {begin, static_cast<uint32_t>(expected.size())}, tmpl);
+    }
+  }
+}
+
+// The printed tokens with each call-site text shown as `<text>`.
+std::string shown(const TokenBuffer& tokens, TokenRange range) {
+  std::string out;
+  for (uint32_t i = range.begin; i < range.end; i = tokens.at(i).end) {
+    if (!out.empty()) out += ' ';
+    const Token& t = tokens.at(i);
+    if (t.is_call_site_text()) {
+      out += "<" + std::string(tokens.text(t)) + ">";
+    } else if (t.is_group()) {
+      std::string group = to_string(tokens, TokenId{i});
+      out += group.front() + shown(tokens, tokens.content(TokenId{i})) + group.back();
+    } else {
+      out += to_string(tokens, TokenId{i});
+    }
+  }
+  return out;
+}
+
+// Where the text goes: what the bridge would send token by token stays
+// tokens, so that it sends the same records.
+TEST(Quote, WritesTheFixedPartsAtTheCallSiteAsText) {
+  struct Case {
+    std::string_view tmpl;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"#[allow(a, clippy::b)]", "<# [allow (a , clippy :: b)]>"},
+      // A group holding a hole stays a group; its other tokens are text
+      // where they are worth it.
+      {"{ a b #ret } ( a b ) [ #ret ]", "{a b ret_value ()} <(a b)> [ret_value ()]"},
+      {"f(#ret, a b c d)", "f (ret_value () <, a b c d>)"},
+      // Trailing joint characters stay tokens, as do short runs.
+      {"::core::option::Option::None::<#ret>", "<:: core :: option :: Option :: None> : : < ret_value () >"},
+      {"let #ret = a;", "let ret_value () = a ;"},
+      // Neither `-` nor `#!` starts a text; a joint `/` is no text.
+      {"- a b c d", "- <a b c d>"},
+      {"##![a] b", "# <! [a] b>"},
+      {"a b c d/=e f g h", "<a b c d> / <= e f g h>"},
+      // The tokens of an unbound hole are text like any others.
+      {"#unbound a b c", "<# unbound a b c>"},
+  };
+  for (const Case& c : cases) {
+    Filled filled(c.tmpl, Span::call_site());
+    EXPECT_EQ(shown(filled.tokens, filled.printed), c.expected) << c.tmpl;
   }
 }
 
