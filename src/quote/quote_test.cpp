@@ -81,27 +81,27 @@ void expect_same(const TokenBuffer& a, TokenRange actual, const TokenBuffer& e, 
 }
 
 // The engine's templates, and the corners of the template language.
-constexpr std::string_view kTemplates[] = {
-    "let #mut #name = #self;",
-    "let #mut #ident = #ident;",
-    "let #arg = #arg;",
-    "let #pat = { let #arg = #arg; #arg };",
-    "#bindings let _: () = #block;",
+constexpr Template kTemplates[] = {
+    "let #mut #name = #self;"_template,
+    "let #mut #ident = #ident;"_template,
+    "let #arg = #arg;"_template,
+    "let #pat = { let #arg = #arg; #arg };"_template,
+    "#bindings let _: () = #block;"_template,
     "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None::<#ret> { "
     "##[allow(unreachable_code)] return __ret; } "
-    "#bindings let __ret: #ret = #block; ##[allow(unreachable_code)] __ret",
-    "Box::pin(async move { #inner })",
-    "::core::pin::Pin<Box<dyn ::core::future::Future<Output = #ret> + 'pinfut>>",
-    "::core::pin::Pin<Box<dyn ::core::future::Future<Output = #ret> + ::core::marker::Send + 'pinfut>>",
-    "#[allow(elided_named_lifetimes, clippy::type_complexity, clippy::type_repetition_in_bounds)]",
-    "#[must_use]",
-    "a+=b; c + = d; x->y ..= z; &&'a T",
-    "#unbound #[x] ##!##",
-    "f ( [ { } ] )\n\t(),",
-    "-> a b c d; - #ret -> e f g h",
-    "##![a] ##!b c d e; x y z ##",
-    "a b c d &&#ret a/=b c d e f 'x a b c",
-    "{ a b #ret } ( a b ) [ #ret ]",
+    "#bindings let __ret: #ret = #block; ##[allow(unreachable_code)] __ret"_template,
+    "Box::pin(async move { #inner })"_template,
+    "::core::pin::Pin<Box<dyn ::core::future::Future<Output = #ret> + 'pinfut>>"_template,
+    "::core::pin::Pin<Box<dyn ::core::future::Future<Output = #ret> + ::core::marker::Send + 'pinfut>>"_template,
+    "#[allow(elided_named_lifetimes, clippy::type_complexity, clippy::type_repetition_in_bounds)]"_template,
+    "#[must_use]"_template,
+    "a+=b; c + = d; x->y ..= z; &&'a T"_template,
+    "#unbound #[x] ##!##"_template,
+    "f ( [ { } ] )\n\t(),"_template,
+    "-> a b c d; - #ret -> e f g h"_template,
+    "##![a] ##!b c d e; x y z ##"_template,
+    "a b c d &&#ret a/=b c d e f 'x a b c"_template,
+    "{ a b #ret } ( a b ) [ #ret ]"_template,
 };
 constexpr std::string_view kNames[] = {"mut", "name",     "self",  "ident", "arg",
                                        "pat", "bindings", "block", "ret",   "inner"};
@@ -109,7 +109,7 @@ constexpr std::string_view kNames[] = {"mut", "name",     "self",  "ident", "arg
 // Fills every template as the engine would, each name bound to an input
 // identifier and an empty group.
 struct Filled {
-  Filled(std::string_view tmpl, Span span) {
+  Filled(const Template& tmpl, Span span) {
     std::vector<std::array<Element, 2>> elements;
     for (std::string_view name : kNames) {
       TokenId ident = tokens.add_ident(std::string(name) + "_value", kOwn, false, 3);
@@ -136,8 +136,9 @@ struct Filled {
 // and a text is held to its contract.
 TEST(Quote, ReadsTemplatesAsTheLexerDoes) {
   for (Span span : {Span::input(7), Span::call_site()}) {
-    for (std::string_view tmpl : kTemplates) {
-      Filled filled(tmpl, span);
+    for (const Template& t : kTemplates) {
+      std::string_view tmpl = t.source();
+      Filled filled(t, span);
       TokenRange actual;
       std::string error;
       ASSERT_TRUE(tools::open_call_site_text(filled.tokens, filled.printed, actual, error)) << tmpl << ": " << error;
@@ -159,7 +160,9 @@ std::string shown(const TokenBuffer& tokens, TokenRange range) {
     if (!out.empty()) out += ' ';
     const Token& t = tokens.at(i);
     if (t.is_call_site_text()) {
-      out += "<" + std::string(tokens.text(t)) + ">";
+      out += '<';
+      out += tokens.text(t);
+      out += '>';
     } else if (t.is_group()) {
       std::string group = to_string(tokens, TokenId{i});
       out += group.front() + shown(tokens, tokens.content(TokenId{i})) + group.back();
@@ -174,28 +177,28 @@ std::string shown(const TokenBuffer& tokens, TokenRange range) {
 // tokens, so that it sends the same records.
 TEST(Quote, WritesTheFixedPartsAtTheCallSiteAsText) {
   struct Case {
-    std::string_view tmpl;
+    Template tmpl;
     std::string_view expected;
   };
   const Case cases[] = {
-      {"#[allow(a, clippy::b)]", "<# [allow (a , clippy :: b)]>"},
+      {"#[allow(a, clippy::b)]"_template, "<# [allow (a , clippy :: b)]>"},
       // A group holding a hole stays a group; its other tokens are text
       // where they are worth it.
-      {"{ a b #ret } ( a b ) [ #ret ]", "{a b ret_value ()} <(a b)> [ret_value ()]"},
-      {"f(#ret, a b c d)", "f (ret_value () <, a b c d>)"},
+      {"{ a b #ret } ( a b ) [ #ret ]"_template, "{a b ret_value ()} <(a b)> [ret_value ()]"},
+      {"f(#ret, a b c d)"_template, "f (ret_value () <, a b c d>)"},
       // Trailing joint characters stay tokens, as do short runs.
-      {"::core::option::Option::None::<#ret>", "<:: core :: option :: Option :: None> : : < ret_value () >"},
-      {"let #ret = a;", "let ret_value () = a ;"},
+      {"::core::option::Option::None::<#ret>"_template, "<:: core :: option :: Option :: None> : : < ret_value () >"},
+      {"let #ret = a;"_template, "let ret_value () = a ;"},
       // Neither `-` nor `#!` starts a text; a joint `/` is no text.
-      {"- a b c d", "- <a b c d>"},
-      {"##![a] b", "# <! [a] b>"},
-      {"a b c d/=e f g h", "<a b c d> / <= e f g h>"},
-      // The tokens of an unbound hole are text like any others.
-      {"#unbound a b c", "<# unbound a b c>"},
+      {"- a b c d"_template, "- <a b c d>"},
+      {"##![a] b"_template, "# <! [a] b>"},
+      {"a b c d/=e f g h"_template, "<a b c d> / <= e f g h>"},
+      // An unbound hole is its tokens, ending a text as a hole does.
+      {"a b c d #unbound a b c d"_template, "<a b c d> # unbound <a b c d>"},
   };
   for (const Case& c : cases) {
     Filled filled(c.tmpl, Span::call_site());
-    EXPECT_EQ(shown(filled.tokens, filled.printed), c.expected) << c.tmpl;
+    EXPECT_EQ(shown(filled.tokens, filled.printed), c.expected) << c.tmpl.source();
   }
 }
 
@@ -208,7 +211,7 @@ TEST(Quote, HolesKeepTheirNodesAndGroupsBecomeTokenGroups) {
   NodeId path = tree.add(NodeKind::Path, name);
   Element bound[] = {path};
   std::vector<Element> out;
-  quote_into(tree, out, "f(#a, #a)", Span::call_site(), {{"a", bound}});
+  quote_into(tree, out, "f(#a, #a)"_template, Span::call_site(), {{"a", bound}});
   ASSERT_EQ(out.size(), 2u);
   ASSERT_TRUE(tree.is(out[1], NodeKind::TokenGroup));
   NodeId group = out[1].node();
@@ -224,7 +227,7 @@ TEST(Quote, AppendsAfterWhatIsThere) {
   TokenBuffer tokens;
   Tree tree(tokens);
   std::vector<Element> out{tree.add_ident("first", Span::call_site())};
-  quote_into(tree, out, "second", Span::call_site());
+  quote_into(tree, out, "second"_template, Span::call_site());
   EXPECT_EQ(to_string(tokens, print(tree, tree.add(NodeKind::TokenGroup, out))), "first second");
 }
 
