@@ -1,6 +1,7 @@
 #include "bridge/call_site_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "token/chars.h"
@@ -184,13 +185,24 @@ namespace {
 
 constexpr uint32_t kEmptySlot = UINT32_MAX;
 
+// Eight bytes a step: the texts are the generated runs, a few hundred bytes
+// each, hashed once for every run written. Only the numbering in the order
+// written reaches the output, never the hash.
 uint64_t hash_text(std::string_view text) {
-  uint64_t hash = 14695981039346656037ull;
-  for (char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
+  constexpr uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
+  uint64_t hash = text.size();
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 32;
   }
-  return hash;
+  uint64_t tail = 0;
+  if (i < text.size()) std::memcpy(&tail, text.data() + i, text.size() - i);
+  hash = (hash ^ tail) * kMultiplier;
+  // The table takes the low bits.
+  return hash ^ (hash >> 29);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -140,12 +141,15 @@ class Writer {
  public:
   explicit Writer(uint32_t span_count) : span_count_(span_count) {}
 
-  void reserve(size_t bytes) { out_.reserve(bytes); }
-  void u8(uint8_t value) { out_.push_back(value); }
+  // Room for `bytes` bytes before the first growth.
+  void make_room(size_t bytes) { out_.resize(bytes); }
+  void u8(uint8_t value) { *room(1) = value; }
   void u32(uint32_t value) {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    out_.insert(out_.end(), bytes, bytes + 4);
+    uint8_t* p = room(4);
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+    p[2] = static_cast<uint8_t>(value >> 16);
+    p[3] = static_cast<uint8_t>(value >> 24);
   }
   void tag(Tag tag) { u8(static_cast<uint8_t>(tag)); }
 
@@ -153,7 +157,7 @@ class Writer {
   bool text(std::string_view text) {
     if (text.size() > UINT32_MAX) return false;
     u32(static_cast<uint32_t>(text.size()));
-    out_.insert(out_.end(), text.begin(), text.end());
+    if (!text.empty()) std::memcpy(room(text.size()), text.data(), text.size());
     return true;
   }
 
@@ -199,10 +203,26 @@ class Writer {
   }
 
   uint32_t span_count() const { return span_count_; }
-  std::vector<uint8_t> take() && { return std::move(out_); }
+  std::vector<uint8_t> take() && {
+    out_.resize(size_);
+    return std::move(out_);
+  }
 
  private:
+  // The next `n` bytes of the output, to be written: a byte at a time
+  // through `push_back` costs a call per byte.
+  uint8_t* room(size_t n) {
+    if (out_.size() - size_ < n) [[unlikely]]
+      grow(n);
+    uint8_t* p = out_.data() + size_;
+    size_ += n;
+    return p;
+  }
+  [[gnu::noinline]] void grow(size_t n) { out_.resize(std::max(2 * out_.size(), size_ + n)); }
+
+  // Written are the first `size_` bytes of `out_`.
   std::vector<uint8_t> out_;
+  size_t size_ = 0;
   uint32_t span_count_;
 };
 
@@ -236,7 +256,7 @@ bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_c
   Writer out(span_count);
   // Most records are a tag, a span and an index: one growth step for small
   // outputs, a few for large ones.
-  out.reserve(10 * output.size() + 64);
+  out.make_room(10 * output.size() + 64);
   auto fail = [&](std::string_view what, Span span) {
     error = unencodable(what, span);
     return false;
