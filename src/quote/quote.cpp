@@ -1,5 +1,7 @@
 #include "quote/quote.h"
 
+#include <algorithm>
+
 namespace pinfut {
 namespace {
 
@@ -81,6 +83,12 @@ class TemplateWriter {
 
 void quote_into(Tree& tree, std::vector<Element>& out, const Template& tmpl, Span span,
                 std::initializer_list<QuoteArg> args) {
+  // Room for all the template's steps and each hole filled once, so that
+  // `out` grows at most once here (geometrically, since callers append
+  // several templates to one list).
+  size_t room = out.size() + tmpl.steps().size();
+  for (const QuoteArg& a : args) room += a.elements.size();
+  if (room > out.capacity()) out.reserve(std::max(room, 2 * out.capacity()));
   TemplateWriter(tree, tmpl, span, args).write(0, out);
 }
 
