@@ -164,7 +164,8 @@ CallSiteRuns::Run CallSiteRuns::take(uint32_t start, uint32_t level_end, std::st
     } else {
       uint32_t width = leaf_width(end, level_end);
       if (width == 0) break;
-      dense = dense || token.is_call_site_text();
+      // A lifetime's name may be call-site text.
+      dense = dense || token.is_call_site_text() || (width == 2 && tokens_->at(end + 1).is_call_site_text());
       end += width;
       count += width;
       if (width == 1 && token.spacing == Spacing::Joint && token.is_punct()) continue;

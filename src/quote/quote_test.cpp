@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/codec.h"
 #include "lexer/lexer.h"
 #include "support/call_site_text.h"
 #include "syntax/print.h"
@@ -199,6 +200,56 @@ TEST(Quote, WritesTheFixedPartsAtTheCallSiteAsText) {
   for (const Case& c : cases) {
     Filled filled(c.tmpl, Span::call_site());
     EXPECT_EQ(shown(filled.tokens, filled.printed), c.expected) << c.tmpl.source();
+  }
+}
+
+// What text stands next to: the bridge writes a text and the call-site
+// tokens around it into one record, reading a text's neighbour by the
+// text's first character (a lifetime's `'`, a joint character, `#` before
+// `!`), so it must send the records it would for the text's tokens.
+TEST(Quote, TheBridgeSendsTextAsItWouldSendItsTokens) {
+  struct Leaf {
+    char punct;
+    Spacing spacing;
+    std::string_view ident;
+  };
+  const std::vector<Leaf> neighbours[] = {
+      {},
+      {{0, Spacing::Alone, "x"}},
+      {{'\'', Spacing::Joint, {}}},
+      {{'-', Spacing::Alone, {}}},
+      {{'#', Spacing::Alone, {}}},
+      {{'&', Spacing::Joint, {}}},
+      {{'/', Spacing::Joint, {}}},
+      {{'!', Spacing::Alone, {}}},
+      {{';', Spacing::Alone, {}}, {0, Spacing::Alone, "y"}},
+  };
+  for (const Template& tmpl : kTemplates) {
+    for (const std::vector<Leaf>& neighbour : neighbours) {
+      TokenBuffer tokens;
+      Tree tree(tokens);
+      std::vector<Element> bound;
+      for (const Leaf& leaf : neighbour) {
+        bound.push_back(leaf.punct == 0 ? tree.add_ident(leaf.ident, Span::call_site())
+                                        : tree.add_punct(leaf.punct, Span::call_site(), leaf.spacing));
+      }
+      std::vector<QuoteArg> args;
+      for (std::string_view name : kNames) args.push_back({name, bound});
+      auto arg = [&](size_t i) { return args[i]; };
+      TokenRange printed = print(tree, quote(tree, NodeKind::TokenGroup, tmpl, Span::call_site(),
+                                             {arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6), arg(7),
+                                              arg(8), arg(9)}));
+      TokenRange opened;
+      std::string error;
+      ASSERT_TRUE(tools::open_call_site_text(tokens, printed, opened, error)) << error;
+
+      std::vector<uint8_t> as_text;
+      std::vector<uint8_t> as_tokens;
+      Error encode_error;
+      ASSERT_TRUE(bridge::encode_output(tokens, printed, 0, as_text, encode_error)) << encode_error.message;
+      ASSERT_TRUE(bridge::encode_output(tokens, opened, 0, as_tokens, encode_error)) << encode_error.message;
+      EXPECT_EQ(as_text, as_tokens) << tmpl.source() << " next to " << to_string(tokens, opened);
+    }
   }
 }
 
