@@ -134,9 +134,8 @@ CallSiteRuns::CallSiteRuns(const TokenBuffer& tokens, TokenRange output)
   close_until(output.end);
 }
 
-CallSiteRuns::Run CallSiteRuns::take(uint32_t start, uint32_t level_end, std::string& text) const {
+CallSiteRuns::Run CallSiteRuns::take_at_call_site(uint32_t start, uint32_t level_end, std::string& text) const {
   const Token& first = tokens_->at(start);
-  if (!at_call_site(first)) return {start, start};
   // Text starting `#!` could be taken for a shebang line, and `-` for the
   // start of a front matter block; a run may start right after them.
   uint32_t second = first.end;
