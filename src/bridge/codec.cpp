@@ -137,27 +137,37 @@ bool decode_input(std::span<const uint8_t> buffer, TokenBuffer& tokens, TokenRan
 
 namespace {
 
+// Every record starts with its tag, which makes room for the record's
+// fixed part; a text, always a record's last part, makes its own. So a
+// byte costs a store, not a `push_back`.
 class Writer {
  public:
   explicit Writer(uint32_t span_count) : span_count_(span_count) {}
 
   // Room for `bytes` bytes before the first growth.
   void make_room(size_t bytes) { out_.resize(bytes); }
-  void u8(uint8_t value) { *room(1) = value; }
-  void u32(uint32_t value) {
-    uint8_t* p = room(4);
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-    p[2] = static_cast<uint8_t>(value >> 16);
-    p[3] = static_cast<uint8_t>(value >> 24);
+  void tag(Tag tag) {
+    if (out_.size() - size_ < kMaxFixedRecord) [[unlikely]]
+      grow(kMaxFixedRecord);
+    u8(static_cast<uint8_t>(tag));
   }
-  void tag(Tag tag) { u8(static_cast<uint8_t>(tag)); }
+  void u8(uint8_t value) { out_[size_++] = value; }
+  void u32(uint32_t value) {
+    out_[size_] = static_cast<uint8_t>(value);
+    out_[size_ + 1] = static_cast<uint8_t>(value >> 8);
+    out_[size_ + 2] = static_cast<uint8_t>(value >> 16);
+    out_[size_ + 3] = static_cast<uint8_t>(value >> 24);
+    size_ += 4;
+  }
 
   // Returns false when the text cannot be expressed.
   bool text(std::string_view text) {
     if (text.size() > UINT32_MAX) return false;
     u32(static_cast<uint32_t>(text.size()));
-    if (!text.empty()) std::memcpy(room(text.size()), text.data(), text.size());
+    if (text.empty()) return true;
+    if (out_.size() - size_ < text.size()) grow(text.size());
+    std::memcpy(out_.data() + size_, text.data(), text.size());
+    size_ += text.size();
     return true;
   }
 
@@ -209,15 +219,10 @@ class Writer {
   }
 
  private:
-  // The next `n` bytes of the output, to be written: a byte at a time
-  // through `push_back` costs a call per byte.
-  uint8_t* room(size_t n) {
-    if (out_.size() - size_ < n) [[unlikely]]
-      grow(n);
-    uint8_t* p = out_.data() + size_;
-    size_ += n;
-    return p;
-  }
+  // A tag, a span (a byte and two indices), a byte or an index, and a byte
+  // or an index.
+  static constexpr size_t kMaxFixedRecord = 1 + 9 + 4 + 4;
+
   [[gnu::noinline]] void grow(size_t n) { out_.resize(std::max(2 * out_.size(), size_ + n)); }
 
   // Written are the first `size_` bytes of `out_`.
