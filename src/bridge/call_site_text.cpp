@@ -134,7 +134,7 @@ CallSiteRuns::CallSiteRuns(const TokenBuffer& tokens, TokenRange output)
   close_until(output.end);
 }
 
-CallSiteRuns::Run CallSiteRuns::take_at_call_site(uint32_t start, uint32_t level_end, std::string& text) const {
+CallSiteRuns::Run CallSiteRuns::take_at_call_site(uint32_t start, uint32_t level_end) const {
   const Token& first = tokens_->at(start);
   // Text starting `#!` could be taken for a shebang line, and `-` for the
   // start of a front matter block; a run may start right after them.
@@ -175,9 +175,6 @@ CallSiteRuns::Run CallSiteRuns::take_at_call_site(uint32_t start, uint32_t level
   }
   // Any run starting later inside this one would be shorter still.
   if (good_end == start || (good_count < kMinTokens && !good_dense)) return {start, good_end};
-
-  text.clear();
-  write_text(start, good_end, text);
   return {good_end, start};
 }
 

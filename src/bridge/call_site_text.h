@@ -47,16 +47,27 @@ class CallSiteRuns {
   };
 
   // The run that starts at position `start` of a level ending at
-  // `level_end`; for a run worth writing, `text` is set to its text.
-  Run take(uint32_t start, uint32_t level_end, std::string& text) const {
+  // `level_end`.
+  Run take(uint32_t start, uint32_t level_end) const {
     // Most positions hold input tokens: they are turned away without a call.
     const Token& first = tokens_->at(start);
     if (first.span != Span::call_site() || first.origin != kNoOrigin) return {start, start};
-    return take_at_call_site(start, level_end, text);
+    return take_at_call_site(start, level_end);
+  }
+
+  // The text of the run worth writing from `start` to `end`: a call-site
+  // text token's own when the run is that token alone, else written into
+  // `scratch`.
+  std::string_view text(uint32_t start, uint32_t end, std::string& scratch) const {
+    const Token& first = tokens_->at(start);
+    if (end == start + 1 && first.is_call_site_text()) return tokens_->text(first);
+    scratch.clear();
+    write_text(start, end, scratch);
+    return scratch;
   }
 
  private:
-  Run take_at_call_site(uint32_t start, uint32_t level_end, std::string& text) const;
+  Run take_at_call_site(uint32_t start, uint32_t level_end) const;
   bool whole_group(uint32_t position) const { return whole_[position - begin_]; }
   // How many positions from `i` on are written as one piece of text (a
   // lifetime's quote and name are one piece), or 0 when the token at `i`

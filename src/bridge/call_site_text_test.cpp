@@ -73,12 +73,12 @@ std::vector<FoundRun> runs_of(const TokenBuffer& tokens, TokenRange range) {
   std::vector<FoundRun> found;
   std::string text;
   for (uint32_t i = range.begin; i < range.end;) {
-    CallSiteRuns::Run run = runs.take(i, range.end, text);
+    CallSiteRuns::Run run = runs.take(i, range.end);
     if (run.end == i) {
       i = std::max(run.skip_to, tokens.at(i).end);
       continue;
     }
-    found.push_back({i, run.end, text});
+    found.push_back({i, run.end, std::string(runs.text(i, run.end, text))});
     i = run.end;
   }
   return found;
@@ -164,11 +164,12 @@ TEST(CallSiteText, TextLexesBackToTheSameTokens) {
       std::string text;
       // Every start, not only those the encoder tries: a run's tail is a run.
       for (TokenId i : TokenLevel(tokens, level)) {
-        uint32_t end = runs.take(i.index, level.end, text).end;
+        uint32_t end = runs.take(i.index, level.end).end;
         if (end == i.index) continue;
-        LexedSource back = lex(text);
-        ASSERT_FALSE(back.error.has_value()) << text;
-        EXPECT_TRUE(same_tokens(back.tokens, back.range, tokens, {i.index, end})) << entry.path() << ": " << text;
+        std::string_view written = runs.text(i.index, end, text);
+        LexedSource back = lex(written);
+        ASSERT_FALSE(back.error.has_value()) << written;
+        EXPECT_TRUE(same_tokens(back.tokens, back.range, tokens, {i.index, end})) << entry.path() << ": " << written;
         ++checked;
       }
     }

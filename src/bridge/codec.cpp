@@ -274,7 +274,7 @@ bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_c
   const CallSiteRuns runs(tokens, output);
   const UnchangedGroups unchanged(tokens, span_count, output);
   FragmentTable fragments;
-  std::string text;
+  std::string scratch;
   std::vector<Level> levels{{output.end, output.begin}};
   auto text_record = [&](std::string_view written) {
     FragmentTable::Entry fragment = fragments.intern(written);
@@ -295,10 +295,11 @@ bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_c
     if (levels.empty()) break;
     Level& level = levels.back();
     if (pos >= level.plain_until) {
-      CallSiteRuns::Run run = runs.take(pos, level.end, text);
+      CallSiteRuns::Run run = runs.take(pos, level.end);
       if (run.end > pos) {
+        std::string_view written = runs.text(pos, run.end, scratch);
         pos = run.end;
-        if (!text_record(text)) return fail("generated tokens too long", Span::call_site());
+        if (!text_record(written)) return fail("generated tokens too long", Span::call_site());
         continue;
       }
       level.plain_until = run.skip_to;
