@@ -153,10 +153,13 @@ class Writer {
   }
   void u8(uint8_t value) { out_[size_++] = value; }
   void u32(uint32_t value) {
-    out_[size_] = static_cast<uint8_t>(value);
-    out_[size_ + 1] = static_cast<uint8_t>(value >> 8);
-    out_[size_ + 2] = static_cast<uint8_t>(value >> 16);
-    out_[size_ + 3] = static_cast<uint8_t>(value >> 24);
+    // Through a local pointer, so that each byte stored does not make the
+    // compiler load the vector's data again: the four stores become one.
+    uint8_t* p = out_.data() + size_;
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+    p[2] = static_cast<uint8_t>(value >> 16);
+    p[3] = static_cast<uint8_t>(value >> 24);
     size_ += 4;
   }
 
