@@ -208,15 +208,18 @@ FragmentTable::Entry FragmentTable::intern(std::string_view text) {
   // At most half full, so that probe sequences stay short.
   if (2 * (texts_.size() + 1) > slots_.size()) grow();
   size_t mask = slots_.size() - 1;
-  for (size_t i = hash_text(text) & mask;; i = (i + 1) & mask) {
+  uint64_t hash = hash_text(text);
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
     uint32_t slot = slots_[i];
     if (slot == kEmptySlot) {
       auto id = static_cast<uint32_t>(texts_.size());
       slots_[i] = id;
-      texts_.emplace_back(text);
+      texts_.push_back({storage_.size(), text.size(), hash});
+      storage_ += text;
       return {id, true};
     }
-    if (texts_[slot] == text) return {slot, false};
+    const Stored& stored = texts_[slot];
+    if (stored.hash == hash && text_of(stored) == text) return {slot, false};
   }
 }
 
@@ -224,7 +227,7 @@ void FragmentTable::grow() {
   std::vector<uint32_t> slots(std::max<size_t>(64, 2 * slots_.size()), kEmptySlot);
   size_t mask = slots.size() - 1;
   for (uint32_t id = 0; id < texts_.size(); ++id) {
-    size_t i = hash_text(texts_[id]) & mask;
+    size_t i = texts_[id].hash & mask;
     while (slots[i] != kEmptySlot) i = (i + 1) & mask;
     slots[i] = id;
   }

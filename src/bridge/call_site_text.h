@@ -94,9 +94,20 @@ class FragmentTable {
   Entry intern(std::string_view text);
 
  private:
-  void grow();
+  // A text kept in `storage_`, with its hash for the table's growth.
+  struct Stored {
+    size_t begin;
+    size_t size;
+    uint64_t hash;
+  };
 
-  std::vector<std::string> texts_;
+  void grow();
+  std::string_view text_of(const Stored& stored) const { return {storage_.data() + stored.begin, stored.size}; }
+
+  // All texts one after the other: one growing string, not one allocation
+  // per text.
+  std::string storage_;
+  std::vector<Stored> texts_;
   // Open addressing over indices into `texts_`; a power of two in size.
   std::vector<uint32_t> slots_;
 };
