@@ -87,54 +87,43 @@ void CallSiteRuns::write_text(uint32_t start, uint32_t end, std::string& text) c
   }
 }
 
-CallSiteRuns::CallSiteRuns(const TokenBuffer& tokens, TokenRange output)
-    : tokens_(&tokens), begin_(output.begin), whole_(output.size(), false) {
+void CallSiteRuns::decide(uint32_t position) {
   // A group is whole when it is at the call site, visibly delimited, and
-  // every token inside is expressible, nested groups whole. Decided as each
-  // group ends; a group that is not whole makes its parent not whole.
-  struct Open {
-    uint32_t position;
-    uint32_t end;
-    bool whole;
-  };
-  std::vector<Open> open;
-  auto close_until = [&](uint32_t i) {
-    while (!open.empty() && open.back().end <= i) {
-      Open group = open.back();
-      open.pop_back();
-      if (group.whole) {
-        whole_[group.position - begin_] = true;
-      } else if (!open.empty()) {
-        open.back().whole = false;
+  // every token inside is expressible, nested groups whole. A nested group
+  // not yet decided is decided first, on top of the stack.
+  deciding_.assign(1, {position, position + 1});
+  while (!deciding_.empty()) {
+    Deciding& top = deciding_.back();
+    const Token& group = tokens_->at(top.group);
+    Verdict verdict = at_call_site(group) && group.delimiter != Delimiter::None ? kWhole : kNotWhole;
+    bool waits = false;
+    while (verdict == kWhole && top.next < group.end) {
+      const Token& token = tokens_->at(top.next);
+      if (token.is_group()) {
+        Verdict nested = whole_[top.next - begin_];
+        if (nested == kUndecided) {
+          waits = true;
+          break;
+        }
+        if (nested == kNotWhole) verdict = kNotWhole;
+        top.next = token.end;
+      } else {
+        uint32_t width = leaf_width(top.next, group.end);
+        if (width == 0) verdict = kNotWhole;
+        top.next += width;
       }
     }
-  };
-  for (uint32_t i = output.begin; i < output.end;) {
-    close_until(i);
-    const Token& token = tokens.at(i);
-    if (token.is_group()) {
-      bool candidate = at_call_site(token) && token.delimiter != Delimiter::None;
-      if (!candidate && !open.empty()) open.back().whole = false;
-      open.push_back({i, token.end, candidate});
-      ++i;
+    if (waits) {
+      uint32_t nested = top.next;
+      deciding_.push_back({nested, nested + 1});
       continue;
     }
-    // Inside a group already known not to be whole (the top level counts
-    // as one) the leaves need no look.
-    uint32_t width = 1;
-    if (!open.empty() && open.back().whole) {
-      width = leaf_width(i, open.back().end);
-      if (width == 0) {
-        open.back().whole = false;
-        width = 1;
-      }
-    }
-    i += width;
+    whole_[top.group - begin_] = verdict;
+    deciding_.pop_back();
   }
-  close_until(output.end);
 }
 
-CallSiteRuns::Run CallSiteRuns::take_at_call_site(uint32_t start, uint32_t level_end) const {
+CallSiteRuns::Run CallSiteRuns::take_at_call_site(uint32_t start, uint32_t level_end) {
   const Token& first = tokens_->at(start);
   // Text starting `#!` could be taken for a shebang line, and `-` for the
   // start of a front matter block; a run may start right after them.

@@ -34,9 +34,12 @@ class CallSiteRuns {
   // are not worth a call into the compiler.
   static constexpr size_t kMinTokens = kMinCallSiteTextTokens;
 
-  // Finds, in one pass, the groups of `output` (a range of `tokens`, which
-  // must outlive this object) that can be written as text as a whole.
-  CallSiteRuns(const TokenBuffer& tokens, TokenRange output);
+  // Runs in `output`, a range of `tokens`, which must outlive this object.
+  // Whether a group can be written as text as a whole is decided when a
+  // run first meets it, once: most groups of an output are input groups,
+  // which no run meets.
+  CallSiteRuns(const TokenBuffer& tokens, TokenRange output)
+      : tokens_(&tokens), begin_(output.begin), whole_(output.size(), kUndecided) {}
 
   struct Run {
     // Where a run worth writing ends (the position after it), or `start`.
@@ -48,7 +51,7 @@ class CallSiteRuns {
 
   // The run that starts at position `start` of a level ending at
   // `level_end`.
-  Run take(uint32_t start, uint32_t level_end) const {
+  Run take(uint32_t start, uint32_t level_end) {
     // Most positions hold input tokens: they are turned away without a call.
     const Token& first = tokens_->at(start);
     if (first.span != Span::call_site() || first.origin != kNoOrigin) return {start, start};
@@ -67,8 +70,16 @@ class CallSiteRuns {
   }
 
  private:
-  Run take_at_call_site(uint32_t start, uint32_t level_end) const;
-  bool whole_group(uint32_t position) const { return whole_[position - begin_]; }
+  Run take_at_call_site(uint32_t start, uint32_t level_end);
+
+  enum Verdict : uint8_t { kUndecided, kWhole, kNotWhole };
+  bool whole_group(uint32_t position) {
+    if (whole_[position - begin_] == kUndecided) decide(position);
+    return whole_[position - begin_] == kWhole;
+  }
+  // Decides the group at `position` and the groups inside it that it takes
+  // to.
+  void decide(uint32_t position);
   // How many positions from `i` on are written as one piece of text (a
   // lifetime's quote and name are one piece), or 0 when the token at `i`
   // is not a leaf text can express.
@@ -77,8 +88,16 @@ class CallSiteRuns {
 
   const TokenBuffer* tokens_;
   uint32_t begin_;
-  // Per position of the output: a group that can be written whole.
-  std::vector<bool> whole_;
+  // Per position of the output, for a group: whether it can be written
+  // whole.
+  std::vector<Verdict> whole_;
+  // The groups being decided, outermost first: the output may nest deeply.
+  struct Deciding {
+    uint32_t group;
+    // The first position inside not yet looked at.
+    uint32_t next;
+  };
+  std::vector<Deciding> deciding_;
 };
 
 // The texts of the runs written so far, each numbered in the order written,

@@ -105,6 +105,7 @@ TEST(CallSiteText, RunsEndWhereTextCannotExpressTheTokens) {
       {"a literal splits the run", "let a: u8 = 1; let b = c;", {"let a : u8 =", "; let b = c ;"}},
       {"a raw identifier splits the run", "let r#type = a + b;", {"= a + b ;"}},
       {"a group holding a literal is entered, not written", "f(a, b, 1) g h i j", {"g h i j"}},
+      {"nested groups are written whole", "([a] 1) {(x [y]) y} z", {"{(x [y]) y} z"}},
       {"too short", "a b c", {}},
       {"a front-matter-like start", "- a b c d", {"a b c d"}},
       {"a shebang-like start", "y #!x a b c", {"! x a b c"}, true},

@@ -274,7 +274,7 @@ bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_c
     // Positions before this one start no call-site run.
     uint32_t plain_until;
   };
-  const CallSiteRuns runs(tokens, output);
+  CallSiteRuns runs(tokens, output);
   const UnchangedGroups unchanged(tokens, span_count, output);
   FragmentTable fragments;
   std::string scratch;
