@@ -208,8 +208,8 @@ void transform_block(Tree& tree, Context context, NodeId signature, NodeId block
   }
 
   // 4-5. The wrapper, at the `async` keyword, is the block's only statement.
-  NodeId expr = quote(tree, NodeKind::ExprVerbatim, "Box::pin(async move { #inner })"_template, tree.token(async_keyword).span,
-                      {{"inner", inner}});
+  NodeId expr = quote(tree, NodeKind::ExprVerbatim, "Box::pin(async move { #inner })"_template,
+                      tree.token(async_keyword).span, {{"inner", inner}});
   NodeId stmt = tree.add(NodeKind::StmtExpr, {expr});
   tree.set_children(block, {{Element(stmt)}});
 }
