@@ -176,39 +176,21 @@ class Writer {
 
   // Returns false when the span names an input index that does not exist.
   bool span(Span span) {
-    uint8_t location = 0;
-    switch (span.location()) {
-      case Span::Location::CallSite:
-        location = 0;
-        break;
-      case Span::Location::MixedSite:
-        location = 1;
-        break;
-      case Span::Location::Input:
-        location = 2;
-        break;
-      case Span::Location::Join:
-        location = 3;
-        break;
-    }
-    uint8_t resolution = 0;
-    switch (span.resolution()) {
-      case Span::Resolution::Own:
-        resolution = 0;
-        break;
-      case Span::Resolution::CallSite:
-        resolution = 1;
-        break;
-      case Span::Resolution::MixedSite:
-        resolution = 2;
-        break;
-    }
-    u8(static_cast<uint8_t>(resolution << 4 | location));
-    if (location == 2 || location == 3) {
+    // The format's codes are the enumerators' values (a new enumerator needs
+    // a code of its own here and in the Rust decoder).
+    static_assert(static_cast<uint8_t>(Span::Location::CallSite) == 0 &&
+                  static_cast<uint8_t>(Span::Location::MixedSite) == 1 &&
+                  static_cast<uint8_t>(Span::Location::Input) == 2 && static_cast<uint8_t>(Span::Location::Join) == 3);
+    static_assert(static_cast<uint8_t>(Span::Resolution::Own) == 0 &&
+                  static_cast<uint8_t>(Span::Resolution::CallSite) == 1 &&
+                  static_cast<uint8_t>(Span::Resolution::MixedSite) == 2);
+    const Span::Location location = span.location();
+    u8(static_cast<uint8_t>(static_cast<uint8_t>(span.resolution()) << 4 | static_cast<uint8_t>(location)));
+    if (location == Span::Location::Input || location == Span::Location::Join) {
       if (span.first() >= span_count_) return false;
       u32(span.first());
     }
-    if (location == 3) {
+    if (location == Span::Location::Join) {
       if (span.last() >= span_count_) return false;
       u32(span.last());
     }
