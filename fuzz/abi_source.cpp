@@ -51,6 +51,9 @@ void flatten(const LexedSource& lexed, std::vector<uint8_t>& out) {
         out.push_back(static_cast<uint8_t>(t.delimiter));
         open.push_back(t.end);
         break;
+      // Lexed source holds none.
+      case TokenKind::CallSiteText:
+        break;
     }
   }
 }

@@ -3,8 +3,9 @@
 // invisible groups anywhere (around `macro_rules!` fragments), raw
 // identifiers and keywords in any position, punctuation with any spacing,
 // nesting past every limit. The streams go through the C ABI as the Rust
-// layer sends them and straight into the entry; both must agree, and the
-// output must be one the bridge can hand to the compiler.
+// layer sends them and straight into the entry; both must agree, the
+// output must be one the bridge can hand to the compiler, and its call-site
+// text must reach the compiler as the tokens it stands for would.
 //
 // The bytes are a program: the first byte picks an item head (or none) to
 // wrap the tokens in, then each step takes an opcode byte and an operand.
@@ -22,6 +23,7 @@
 #include "expand/entry.h"
 #include "fuzz_support.h"
 #include "lexer/lexer.h"
+#include "support/call_site_text.h"
 
 namespace pinfut::fuzz {
 namespace {
@@ -228,6 +230,9 @@ void encode_input(const TokenBuffer& tokens, TokenRange range, std::vector<uint8
         out.push_back(static_cast<uint8_t>(t.delimiter));
         open.push_back(t.end);
         break;
+      // Lexed source holds none.
+      case TokenKind::CallSiteText:
+        break;
     }
   }
 }
@@ -290,5 +295,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PINFUT_FUZZ_CHECK(bridge::encode_output(call.tokens, output, call.input_count(), encoded, error),
                     "the output cannot be encoded: " + error.message, shown);
   PINFUT_FUZZ_CHECK(encoded == through_abi.bytes, "the ABI and the entry disagree", shown);
+
+  // The engine's call-site text is sent as the tokens it stands for would
+  // be, whatever stands next to it.
+  TokenRange opened;
+  std::string open_error;
+  PINFUT_FUZZ_CHECK(tools::open_call_site_text(call.tokens, output, opened, open_error), open_error, shown);
+  std::vector<uint8_t> encoded_opened;
+  PINFUT_FUZZ_CHECK(bridge::encode_output(call.tokens, opened, call.input_count(), encoded_opened, error),
+                    "the output's tokens cannot be encoded: " + error.message, shown);
+  PINFUT_FUZZ_CHECK(encoded_opened == encoded, "call-site text is sent otherwise than its tokens", shown,
+                    Shown{&call.tokens, opened});
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lexer/lexer.h"
+#include "support/call_site_text.h"
 #include "support/expand_file.h"
 #include "token/chars.h"
 
@@ -94,6 +95,8 @@ TokenRange add_numbered(TokenBuffer& to, const TokenBuffer& from, TokenRange ran
       case TokenKind::Group:
         open.push_back({to.open_group(t.delimiter, span, index), t.end});
         break;
+      case TokenKind::CallSiteText:
+        fail("call-site text among the inputs: the compiler hands over the tokens it lexes to");
     }
   }
   return {begin, static_cast<uint32_t>(to.size())};
@@ -157,6 +160,14 @@ void check_output(const Call& call, TokenRange output) {
       }
       case TokenKind::Group:
         break;
+      case TokenKind::CallSiteText: {
+        // Lexed as the compiler will lex it; what it lexes to is checked
+        // here, as the tokens above are.
+        TokenBuffer lexed;
+        std::string error;
+        PINFUT_FUZZ_CHECK(tools::lex_call_site_text(tokens.text(t), lexed, error), error);
+        break;
+      }
     }
   }
 }

@@ -11,6 +11,10 @@
 // and a lifetime's `'` right before its name. Tokens that text cannot express
 // that way (literals, raw identifiers, invisible groups, a joint character
 // before anything but punctuation, `/` written before `/` or `*`) end a run.
+// Call-site text tokens (`Token::is_call_site_text`), the token builder's
+// fixed text, are written that way already: a run takes each as one leaf,
+// whose text is copied in, and reads what stands next to it by its first
+// character.
 #ifndef PINFUT_BRIDGE_CALL_SITE_TEXT_H_
 #define PINFUT_BRIDGE_CALL_SITE_TEXT_H_
 
@@ -26,13 +30,16 @@ namespace pinfut::bridge {
 
 class CallSiteRuns {
  public:
-  // Runs of fewer tokens than this, and no group, are not worth a call into
-  // the compiler.
-  static constexpr size_t kMinTokens = 4;
+  // Runs of fewer tokens than this, and neither a group nor call-site text,
+  // are not worth a call into the compiler.
+  static constexpr size_t kMinTokens = kMinCallSiteTextTokens;
 
-  // Finds, in one pass, the groups of `output` (a range of `tokens`, which
-  // must outlive this object) that can be written as text as a whole.
-  CallSiteRuns(const TokenBuffer& tokens, TokenRange output);
+  // Runs in `output`, a range of `tokens`, which must outlive this object.
+  // Whether a group can be written as text as a whole is decided when a
+  // run first meets it, once: most groups of an output are input groups,
+  // which no run meets.
+  CallSiteRuns(const TokenBuffer& tokens, TokenRange output)
+      : tokens_(&tokens), begin_(output.begin), whole_(output.size(), kUndecided) {}
 
   struct Run {
     // Where a run worth writing ends (the position after it), or `start`.
@@ -43,11 +50,36 @@ class CallSiteRuns {
   };
 
   // The run that starts at position `start` of a level ending at
-  // `level_end`; for a run worth writing, `text` is set to its text.
-  Run take(uint32_t start, uint32_t level_end, std::string& text) const;
+  // `level_end`.
+  Run take(uint32_t start, uint32_t level_end) {
+    // Most positions hold input tokens: they are turned away without a call.
+    const Token& first = tokens_->at(start);
+    if (first.span != Span::call_site() || first.origin != kNoOrigin) return {start, start};
+    return take_at_call_site(start, level_end);
+  }
+
+  // The text of the run worth writing from `start` to `end`: a call-site
+  // text token's own when the run is that token alone, else written into
+  // `scratch`.
+  std::string_view text(uint32_t start, uint32_t end, std::string& scratch) const {
+    const Token& first = tokens_->at(start);
+    if (end == start + 1 && first.is_call_site_text()) return tokens_->text(first);
+    scratch.clear();
+    write_text(start, end, scratch);
+    return scratch;
+  }
 
  private:
-  bool whole_group(uint32_t position) const { return whole_[position - begin_]; }
+  Run take_at_call_site(uint32_t start, uint32_t level_end);
+
+  enum Verdict : uint8_t { kUndecided, kWhole, kNotWhole };
+  bool whole_group(uint32_t position) {
+    if (whole_[position - begin_] == kUndecided) decide(position);
+    return whole_[position - begin_] == kWhole;
+  }
+  // Decides the group at `position` and the groups inside it that it takes
+  // to.
+  void decide(uint32_t position);
   // How many positions from `i` on are written as one piece of text (a
   // lifetime's quote and name are one piece), or 0 when the token at `i`
   // is not a leaf text can express.
@@ -56,8 +88,16 @@ class CallSiteRuns {
 
   const TokenBuffer* tokens_;
   uint32_t begin_;
-  // Per position of the output: a group that can be written whole.
-  std::vector<bool> whole_;
+  // Per position of the output, for a group: whether it can be written
+  // whole.
+  std::vector<Verdict> whole_;
+  // The groups being decided, outermost first: the output may nest deeply.
+  struct Deciding {
+    uint32_t group;
+    // The first position inside not yet looked at.
+    uint32_t next;
+  };
+  std::vector<Deciding> deciding_;
 };
 
 // The texts of the runs written so far, each numbered in the order written,
@@ -73,9 +113,20 @@ class FragmentTable {
   Entry intern(std::string_view text);
 
  private:
-  void grow();
+  // A text kept in `storage_`, with its hash for the table's growth.
+  struct Stored {
+    size_t begin;
+    size_t size;
+    uint64_t hash;
+  };
 
-  std::vector<std::string> texts_;
+  void grow();
+  std::string_view text_of(const Stored& stored) const { return {storage_.data() + stored.begin, stored.size}; }
+
+  // All texts one after the other: one growing string, not one allocation
+  // per text.
+  std::string storage_;
+  std::vector<Stored> texts_;
   // Open addressing over indices into `texts_`; a power of two in size.
   std::vector<uint32_t> slots_;
 };

@@ -52,7 +52,8 @@ TokenRange with_origin(TokenBuffer& tokens, TokenRange range, uint32_t position,
         tokens.add_literal(std::string(tokens.text(t)), t.span, o);
         break;
       case TokenKind::Group:
-        ADD_FAILURE() << "only leaves here";
+      case TokenKind::CallSiteText:
+        ADD_FAILURE() << "only lexed leaves here";
         break;
     }
   }
@@ -72,12 +73,12 @@ std::vector<FoundRun> runs_of(const TokenBuffer& tokens, TokenRange range) {
   std::vector<FoundRun> found;
   std::string text;
   for (uint32_t i = range.begin; i < range.end;) {
-    CallSiteRuns::Run run = runs.take(i, range.end, text);
+    CallSiteRuns::Run run = runs.take(i, range.end);
     if (run.end == i) {
       i = std::max(run.skip_to, tokens.at(i).end);
       continue;
     }
-    found.push_back({i, run.end, text});
+    found.push_back({i, run.end, std::string(runs.text(i, run.end, text))});
     i = run.end;
   }
   return found;
@@ -104,6 +105,7 @@ TEST(CallSiteText, RunsEndWhereTextCannotExpressTheTokens) {
       {"a literal splits the run", "let a: u8 = 1; let b = c;", {"let a : u8 =", "; let b = c ;"}},
       {"a raw identifier splits the run", "let r#type = a + b;", {"= a + b ;"}},
       {"a group holding a literal is entered, not written", "f(a, b, 1) g h i j", {"g h i j"}},
+      {"nested groups are written whole", "([a] 1) {(x [y]) y} z", {"{(x [y]) y} z"}},
       {"too short", "a b c", {}},
       {"a front-matter-like start", "- a b c d", {"a b c d"}},
       {"a shebang-like start", "y #!x a b c", {"! x a b c"}, true},
@@ -163,11 +165,12 @@ TEST(CallSiteText, TextLexesBackToTheSameTokens) {
       std::string text;
       // Every start, not only those the encoder tries: a run's tail is a run.
       for (TokenId i : TokenLevel(tokens, level)) {
-        uint32_t end = runs.take(i.index, level.end, text).end;
+        uint32_t end = runs.take(i.index, level.end).end;
         if (end == i.index) continue;
-        LexedSource back = lex(text);
-        ASSERT_FALSE(back.error.has_value()) << text;
-        EXPECT_TRUE(same_tokens(back.tokens, back.range, tokens, {i.index, end})) << entry.path() << ": " << text;
+        std::string_view written = runs.text(i.index, end, text);
+        LexedSource back = lex(written);
+        ASSERT_FALSE(back.error.has_value()) << written;
+        EXPECT_TRUE(same_tokens(back.tokens, back.range, tokens, {i.index, end})) << entry.path() << ": " << written;
         ++checked;
       }
     }

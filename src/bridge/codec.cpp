@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -136,62 +137,60 @@ bool decode_input(std::span<const uint8_t> buffer, TokenBuffer& tokens, TokenRan
 
 namespace {
 
+// Every record starts with its tag, which makes room for the record's
+// fixed part; a text, always a record's last part, makes its own. So a
+// byte costs a store, not a `push_back`.
 class Writer {
  public:
   explicit Writer(uint32_t span_count) : span_count_(span_count) {}
 
-  void reserve(size_t bytes) { out_.reserve(bytes); }
-  void u8(uint8_t value) { out_.push_back(value); }
-  void u32(uint32_t value) {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    out_.insert(out_.end(), bytes, bytes + 4);
+  // Room for `bytes` bytes before the first growth.
+  void make_room(size_t bytes) { out_.resize(bytes); }
+  void tag(Tag tag) {
+    if (out_.size() - size_ < kMaxFixedRecord) [[unlikely]]
+      grow(kMaxFixedRecord);
+    u8(static_cast<uint8_t>(tag));
   }
-  void tag(Tag tag) { u8(static_cast<uint8_t>(tag)); }
+  void u8(uint8_t value) { out_[size_++] = value; }
+  void u32(uint32_t value) {
+    // Through a local pointer, so that each byte stored does not make the
+    // compiler load the vector's data again: the four stores become one.
+    uint8_t* p = out_.data() + size_;
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+    p[2] = static_cast<uint8_t>(value >> 16);
+    p[3] = static_cast<uint8_t>(value >> 24);
+    size_ += 4;
+  }
 
   // Returns false when the text cannot be expressed.
   bool text(std::string_view text) {
     if (text.size() > UINT32_MAX) return false;
     u32(static_cast<uint32_t>(text.size()));
-    out_.insert(out_.end(), text.begin(), text.end());
+    if (text.empty()) return true;
+    if (out_.size() - size_ < text.size()) grow(text.size());
+    std::memcpy(out_.data() + size_, text.data(), text.size());
+    size_ += text.size();
     return true;
   }
 
   // Returns false when the span names an input index that does not exist.
   bool span(Span span) {
-    uint8_t location = 0;
-    switch (span.location()) {
-      case Span::Location::CallSite:
-        location = 0;
-        break;
-      case Span::Location::MixedSite:
-        location = 1;
-        break;
-      case Span::Location::Input:
-        location = 2;
-        break;
-      case Span::Location::Join:
-        location = 3;
-        break;
-    }
-    uint8_t resolution = 0;
-    switch (span.resolution()) {
-      case Span::Resolution::Own:
-        resolution = 0;
-        break;
-      case Span::Resolution::CallSite:
-        resolution = 1;
-        break;
-      case Span::Resolution::MixedSite:
-        resolution = 2;
-        break;
-    }
-    u8(static_cast<uint8_t>(resolution << 4 | location));
-    if (location == 2 || location == 3) {
+    // The format's codes are the enumerators' values (a new enumerator needs
+    // a code of its own here and in the Rust decoder).
+    static_assert(static_cast<uint8_t>(Span::Location::CallSite) == 0 &&
+                  static_cast<uint8_t>(Span::Location::MixedSite) == 1 &&
+                  static_cast<uint8_t>(Span::Location::Input) == 2 && static_cast<uint8_t>(Span::Location::Join) == 3);
+    static_assert(static_cast<uint8_t>(Span::Resolution::Own) == 0 &&
+                  static_cast<uint8_t>(Span::Resolution::CallSite) == 1 &&
+                  static_cast<uint8_t>(Span::Resolution::MixedSite) == 2);
+    const Span::Location location = span.location();
+    u8(static_cast<uint8_t>(static_cast<uint8_t>(span.resolution()) << 4 | static_cast<uint8_t>(location)));
+    if (location == Span::Location::Input || location == Span::Location::Join) {
       if (span.first() >= span_count_) return false;
       u32(span.first());
     }
-    if (location == 3) {
+    if (location == Span::Location::Join) {
       if (span.last() >= span_count_) return false;
       u32(span.last());
     }
@@ -199,10 +198,21 @@ class Writer {
   }
 
   uint32_t span_count() const { return span_count_; }
-  std::vector<uint8_t> take() && { return std::move(out_); }
+  std::vector<uint8_t> take() && {
+    out_.resize(size_);
+    return std::move(out_);
+  }
 
  private:
+  // A tag, a span (a byte and two indices), a byte or an index, and a byte
+  // or an index.
+  static constexpr size_t kMaxFixedRecord = 1 + 9 + 4 + 4;
+
+  [[gnu::noinline]] void grow(size_t n) { out_.resize(std::max(2 * out_.size(), size_ + n)); }
+
+  // Written are the first `size_` bytes of `out_`.
   std::vector<uint8_t> out_;
+  size_t size_ = 0;
   uint32_t span_count_;
 };
 
@@ -236,7 +246,7 @@ bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_c
   Writer out(span_count);
   // Most records are a tag, a span and an index: one growth step for small
   // outputs, a few for large ones.
-  out.reserve(10 * output.size() + 64);
+  out.make_room(10 * output.size() + 64);
   auto fail = [&](std::string_view what, Span span) {
     error = unencodable(what, span);
     return false;
@@ -246,11 +256,21 @@ bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_c
     // Positions before this one start no call-site run.
     uint32_t plain_until;
   };
-  const CallSiteRuns runs(tokens, output);
+  CallSiteRuns runs(tokens, output);
   const UnchangedGroups unchanged(tokens, span_count, output);
   FragmentTable fragments;
-  std::string text;
+  std::string scratch;
   std::vector<Level> levels{{output.end, output.begin}};
+  auto text_record = [&](std::string_view written) {
+    FragmentTable::Entry fragment = fragments.intern(written);
+    if (fragment.added) {
+      out.tag(Tag::Text);
+      return out.text(written);
+    }
+    out.tag(Tag::Fragment);
+    out.u32(fragment.id);
+    return true;
+  };
   uint32_t pos = output.begin;
   for (;;) {
     while (!levels.empty() && pos >= levels.back().end) {
@@ -260,17 +280,11 @@ bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_c
     if (levels.empty()) break;
     Level& level = levels.back();
     if (pos >= level.plain_until) {
-      CallSiteRuns::Run run = runs.take(pos, level.end, text);
+      CallSiteRuns::Run run = runs.take(pos, level.end);
       if (run.end > pos) {
+        std::string_view written = runs.text(pos, run.end, scratch);
         pos = run.end;
-        FragmentTable::Entry fragment = fragments.intern(text);
-        if (fragment.added) {
-          out.tag(Tag::Text);
-          if (!out.text(text)) return fail("generated tokens too long", Span::call_site());
-        } else {
-          out.tag(Tag::Fragment);
-          out.u32(fragment.id);
-        }
+        if (!text_record(written)) return fail("generated tokens too long", Span::call_site());
         continue;
       }
       level.plain_until = run.skip_to;
@@ -318,6 +332,11 @@ bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_c
         out.tag(Tag::Literal);
         if (!out.span(token.span)) return fail("span index out of range", token.span);
         if (!out.text(tokens.text(token))) return fail("literal too long", token.span);
+        ++pos;
+        break;
+      case TokenKind::CallSiteText:
+        // A run always takes call-site text; alone it is a run too.
+        if (!text_record(tokens.text(token))) return fail("generated tokens too long", Span::call_site());
         ++pos;
         break;
       case TokenKind::Group:

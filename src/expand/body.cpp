@@ -103,7 +103,7 @@ void body_bind_receiver(Tree& tree, NodeId receiver, std::vector<Element>& out) 
   Element mut[] = {mut_token};
   Element name[] = {tree.add_ident("__self", tree.token(self_token).span)};
   Element self[] = {self_token};
-  quote_into(tree, out, "let #mut #name = #self;", Span::call_site(),
+  quote_into(tree, out, "let #mut #name = #self;"_template, Span::call_site(),
              {{"mut", std::span<const Element>(mut, mut_token.valid() ? 1 : 0)}, {"name", name}, {"self", self}});
 }
 
@@ -127,17 +127,17 @@ void body_bind_fn_arg(Tree& tree, NodeId arg, size_t index, std::vector<Element>
     if (!ident.valid()) return;
     Element mut[] = {mut_token};
     Element name[] = {ident};
-    quote_into(tree, out, "let #mut #ident = #ident;", Span::call_site(),
+    quote_into(tree, out, "let #mut #ident = #ident;"_template, Span::call_site(),
                {{"mut", std::span<const Element>(mut, mut_token.valid() ? 1 : 0)}, {"ident", name}});
     return;
   }
   Element arg_name[] = {positional_arg(tree, index, pat.id())};
   if (pat.kind() == NodeKind::PatWild) {
-    quote_into(tree, out, "let #arg = #arg;", Span::call_site(), {{"arg", arg_name}});
+    quote_into(tree, out, "let #arg = #arg;"_template, Span::call_site(), {{"arg", arg_name}});
     return;
   }
   Element pattern[] = {pat.id()};
-  quote_into(tree, out, "let #pat = { let #arg = #arg; #arg };", Span::call_site(),
+  quote_into(tree, out, "let #pat = { let #arg = #arg; #arg };"_template, Span::call_site(),
              {{"pat", pattern}, {"arg", arg_name}});
 }
 
@@ -186,7 +186,7 @@ void transform_block(Tree& tree, Context context, NodeId signature, NodeId block
   const Span call_site = Span::call_site();
   ast::View ret_type = return_type.type();
   if (!ret_type) {
-    quote_into(tree, inner, "#bindings let _: () = #block;", call_site,
+    quote_into(tree, inner, "#bindings let _: () = #block;"_template, call_site,
                {{"bindings", bindings}, {"block", block_element}});
   } else if (contains_associated_type_impl_trait(tree, context, ret_type.id())) {
     if (all_params.empty()) {
@@ -203,13 +203,13 @@ void transform_block(Tree& tree, Context context, NodeId signature, NodeId block
     quote_into(tree, inner,
                "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None::<#ret> { "
                "##[allow(unreachable_code)] return __ret; } "
-               "#bindings let __ret: #ret = #block; ##[allow(unreachable_code)] __ret",
+               "#bindings let __ret: #ret = #block; ##[allow(unreachable_code)] __ret"_template,
                call_site, {{"ret", ret_element}, {"bindings", bindings}, {"block", block_element}});
   }
 
   // 4-5. The wrapper, at the `async` keyword, is the block's only statement.
-  NodeId expr = quote(tree, NodeKind::ExprVerbatim, "Box::pin(async move { #inner })", tree.token(async_keyword).span,
-                      {{"inner", inner}});
+  NodeId expr = quote(tree, NodeKind::ExprVerbatim, "Box::pin(async move { #inner })"_template,
+                      tree.token(async_keyword).span, {{"inner", inner}});
   NodeId stmt = tree.add(NodeKind::StmtExpr, {expr});
   tree.set_children(block, {{Element(stmt)}});
 }

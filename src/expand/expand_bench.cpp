@@ -75,6 +75,9 @@ void encode_input(const TokenBuffer& tokens, TokenRange range, std::vector<uint8
         out.push_back(static_cast<uint8_t>(t.delimiter));
         open.push_back(t.end);
         break;
+      // Lexed source holds none.
+      case TokenKind::CallSiteText:
+        break;
     }
   }
 }

@@ -250,9 +250,9 @@ void sig_replace_return_type(Tree& tree, NodeId return_type, bool no_send) {
     ret = tree.add_group(NodeKind::TypeTuple, Delimiter::Parenthesis, Span::call_site(), {});
   }
   NodeId future = quote(tree, NodeKind::TypeVerbatim,
-                        no_send ? "::core::pin::Pin<Box<dyn ::core::future::Future<Output = #ret> + 'pinfut>>"
+                        no_send ? "::core::pin::Pin<Box<dyn ::core::future::Future<Output = #ret> + 'pinfut>>"_template
                                 : "::core::pin::Pin<Box<dyn ::core::future::Future<Output = #ret> + "
-                                  "::core::marker::Send + 'pinfut>>",
+                                  "::core::marker::Send + 'pinfut>>"_template,
                         Span::call_site(), {{"ret", std::span<const Element>(&ret, 1)}});
   tree.set_children(return_type, {{arrow[0], arrow[1], future}});
 }

@@ -1,105 +1,98 @@
 #include "quote/quote.h"
 
-#include "token/chars.h"
+#include <algorithm>
 
 namespace pinfut {
 namespace {
 
-bool quote_is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+Delimiter quote_delimiter(char open) {
+  return open == '(' ? Delimiter::Parenthesis : open == '[' ? Delimiter::Bracket : Delimiter::Brace;
+}
 
-// Reads a template straight into elements, in one pass over its text: the
-// template language is the token language of the lexer restricted to ASCII
-// identifiers, punctuation, lifetimes and groups, with the same spacing rule
-// (a punct is joint exactly when a punct character other than a lifetime's
-// `'` follows it at once, and a lifetime's `'` always is). quote_test.cpp
-// checks the result against the lexer for every template the engine uses.
-class TemplateReader {
+// Replays a template's steps into elements: at the call site each text
+// stands for the steps after it; at any other span those steps are the
+// tokens.
+class TemplateWriter {
  public:
-  TemplateReader(Tree& tree, std::string_view text, Span span, std::initializer_list<QuoteArg> args)
-      : tree_(&tree), text_(text), span_(span), args_(args) {}
+  TemplateWriter(Tree& tree, const Template& tmpl, Span span, std::initializer_list<QuoteArg> args)
+      : tree_(&tree), tmpl_(&tmpl), span_(span), args_(args), as_text_(span == Span::call_site()) {}
 
-  // Reads elements into `out` up to the end of the text or up to the
-  // closing delimiter `close`, which it consumes. Templates nest a few
-  // groups deep at most.
-  void read(std::vector<Element>& out, char close = 0) {
-    while (pos_ < text_.size()) {
-      char c = text_[pos_];
-      if (quote_is_space(c)) {
-        ++pos_;
-      } else if (c == close) {
-        ++pos_;
-        return;
-      } else if (c == '(' || c == '[' || c == '{') {
-        ++pos_;
-        group(out, c);
-      } else if (is_ascii_ident_start(c)) {
-        out.push_back(tree_->add_ident(word(), span_));
-      } else if (c == '#') {
-        hash(out);
-      } else {
-        punct(out);
+  // Appends the elements of the steps from `i` on to `out`, up to the end or
+  // up to the step closing the level, which it consumes; returns the step
+  // after. A group's elements are gathered at the end of `out` and moved
+  // into its node there. Templates nest a few groups deep at most.
+  size_t write(size_t i, std::vector<Element>& out) {
+    std::span<const Template::Step> steps = tmpl_->steps();
+    while (i < steps.size()) {
+      const Template::Step& step = steps[i++];
+      switch (step.op) {
+        case Template::Op::Text:
+          if (as_text_) {
+            out.push_back(tree_->tokens().add_call_site_text(tmpl_->text(step)));
+            i += step.tokens;
+          }
+          break;
+        case Template::Op::Ident:
+          out.push_back(tree_->add_ident(tmpl_->name(step), span_));
+          break;
+        case Template::Op::Punct:
+          out.push_back(tree_->add_punct(step.ch, span_, Spacing::Alone));
+          break;
+        case Template::Op::JointPunct:
+          out.push_back(tree_->add_punct(step.ch, span_, Spacing::Joint));
+          break;
+        case Template::Op::Open: {
+          size_t mark = out.size();
+          i = write(i, out);
+          NodeId group = tree_->add_group(NodeKind::TokenGroup, quote_delimiter(step.ch), span_,
+                                          std::span<const Element>(out).subspan(mark));
+          out.resize(mark);
+          out.push_back(group);
+          break;
+        }
+        case Template::Op::Close:
+          return i;
+        case Template::Op::Hole:
+          hole(tmpl_->name(step), out);
+          break;
       }
     }
+    return i;
   }
 
  private:
-  void group(std::vector<Element>& out, char open) {
-    std::vector<Element> inner;
-    read(inner, open == '(' ? ')' : open == '[' ? ']' : '}');
-    Delimiter d = open == '(' ? Delimiter::Parenthesis : open == '[' ? Delimiter::Bracket : Delimiter::Brace;
-    out.push_back(tree_->add_group(NodeKind::TokenGroup, d, span_, inner));
-  }
-
-  std::string_view word() {
-    size_t start = pos_;
-    while (pos_ < text_.size() && is_ascii_ident_continue(text_[pos_])) ++pos_;
-    return text_.substr(start, pos_ - start);
-  }
-
-  void punct(std::vector<Element>& out) {
-    char c = text_[pos_++];
-    // A lifetime's `'` starts a token of its own, never an operator's tail.
-    bool joint = c == '\'' || (pos_ < text_.size() && text_[pos_] != '\'' && is_punct_char(text_[pos_]));
-    out.push_back(tree_->add_punct(c, span_, joint ? Spacing::Joint : Spacing::Alone));
-  }
-
-  // `##` is a literal `#`; `#name` a hole when `name` is bound, else the two
-  // tokens as written.
-  void hash(std::vector<Element>& out) {
-    if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '#') {
-      ++pos_;
-      return punct(out);
+  void hole(std::string_view name, std::vector<Element>& out) {
+    for (const QuoteArg& a : args_) {
+      if (a.name != name) continue;
+      out.insert(out.end(), a.elements.begin(), a.elements.end());
+      return;
     }
-    size_t name_start = pos_ + 1;
-    if (name_start < text_.size() && is_ascii_ident_start(text_[name_start])) {
-      size_t saved = pos_;
-      pos_ = name_start;
-      std::string_view name = word();
-      for (const QuoteArg& a : args_) {
-        if (a.name != name) continue;
-        out.insert(out.end(), a.elements.begin(), a.elements.end());
-        return;
-      }
-      pos_ = saved;
-    }
-    punct(out);
+    // Followed by a word, the lexer's `#` is alone.
+    out.push_back(tree_->add_punct('#', span_, Spacing::Alone));
+    out.push_back(tree_->add_ident(name, span_));
   }
 
   Tree* tree_;
-  std::string_view text_;
-  size_t pos_ = 0;
+  const Template* tmpl_;
   Span span_;
   std::initializer_list<QuoteArg> args_;
+  bool as_text_;
 };
 
 }  // namespace
 
-void quote_into(Tree& tree, std::vector<Element>& out, std::string_view tmpl, Span span,
+void quote_into(Tree& tree, std::vector<Element>& out, const Template& tmpl, Span span,
                 std::initializer_list<QuoteArg> args) {
-  TemplateReader(tree, tmpl, span, args).read(out);
+  // Room for all the template's steps and each hole filled once, so that
+  // `out` grows at most once here (geometrically, since callers append
+  // several templates to one list).
+  size_t room = out.size() + tmpl.steps().size();
+  for (const QuoteArg& a : args) room += a.elements.size();
+  if (room > out.capacity()) out.reserve(std::max(room, 2 * out.capacity()));
+  TemplateWriter(tree, tmpl, span, args).write(0, out);
 }
 
-NodeId quote(Tree& tree, NodeKind kind, std::string_view tmpl, Span span, std::initializer_list<QuoteArg> args) {
+NodeId quote(Tree& tree, NodeKind kind, const Template& tmpl, Span span, std::initializer_list<QuoteArg> args) {
   std::vector<Element> out;
   quote_into(tree, out, tmpl, span, args);
   return tree.add(kind, out);

@@ -1,17 +1,19 @@
 // The token builder: syntax from readable Rust templates.
 //
-//   quote_into(tree, out, "let #name = #value;", span, {{"name", name}, {"value", value}})
+//   quote_into(tree, out, "let #name = #value;"_template, span, {{"name", name}, {"value", value}})
 //
 // A template is fixed text in the engine, written in the lexer's token
 // language restricted to ASCII identifiers, punctuation (lifetimes included)
-// and groups; it is read straight into tokens on every call, with the
-// lexer's spacing. Its tokens take the builder's `span`; a group becomes a
-// TokenGroup node around what is inside it. `#name` holes are replaced by
-// the bound elements (tokens or nodes, which keep their own spans; a hole
-// used twice refers to the same elements twice). `##` stands for a literal
-// `#` (needed for the `#` of an attribute written in a template). An unbound
-// hole is a programming error and yields the `#name` tokens unchanged, so
-// tests catch it.
+// and groups, read when the engine is compiled (quote/template.h); a call
+// replays the reading. Its tokens take the builder's `span`; a group becomes
+// a TokenGroup node around what is inside it. At the call site the fixed
+// runs the reading wrote as text are one call-site text token each instead
+// (`Token::is_call_site_text`), which the bridge sends as it would have
+// sent their tokens. `#name` holes are replaced by the bound elements
+// (tokens or nodes, which keep their own spans; a hole used twice refers to
+// the same elements twice). `##` stands for a literal `#` (needed for the
+// `#` of an attribute written in a template). An unbound hole is a
+// programming error and yields the `#name` tokens, so tests catch it.
 #ifndef PINFUT_QUOTE_QUOTE_H_
 #define PINFUT_QUOTE_QUOTE_H_
 
@@ -20,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quote/template.h"
 #include "syntax/tree.h"
 
 namespace pinfut {
@@ -30,10 +33,10 @@ struct QuoteArg {
 };
 
 // Appends the elements of `tmpl` to `out`.
-void quote_into(Tree& tree, std::vector<Element>& out, std::string_view tmpl, Span span,
+void quote_into(Tree& tree, std::vector<Element>& out, const Template& tmpl, Span span,
                 std::initializer_list<QuoteArg> args = {});
 // A node of `kind` whose children are the elements of `tmpl`.
-NodeId quote(Tree& tree, NodeKind kind, std::string_view tmpl, Span span, std::initializer_list<QuoteArg> args = {});
+NodeId quote(Tree& tree, NodeKind kind, const Template& tmpl, Span span, std::initializer_list<QuoteArg> args = {});
 
 }  // namespace pinfut
 

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/codec.h"
 #include "lexer/lexer.h"
+#include "support/call_site_text.h"
 #include "syntax/print.h"
 
 namespace pinfut {
@@ -61,6 +63,9 @@ void reference_fill(const TokenBuffer& tmpl, TokenRange range, Span span, const 
       case TokenKind::Literal:
         out.add_literal(tmpl.text(t), span);
         break;
+      case TokenKind::CallSiteText:
+        ADD_FAILURE() << "the lexer makes no call-site text";
+        break;
     }
   }
 }
@@ -76,38 +81,40 @@ void expect_same(const TokenBuffer& a, TokenRange actual, const TokenBuffer& e, 
   }
 }
 
-TEST(Quote, ReadsTemplatesAsTheLexerDoes) {
-  // The engine's templates, and the corners of the template language.
-  static constexpr std::string_view kTemplates[] = {
-      "let #mut #name = #self;",
-      "let #mut #ident = #ident;",
-      "let #arg = #arg;",
-      "let #pat = { let #arg = #arg; #arg };",
-      "#bindings let _: () = #block;",
-      "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None::<#ret> { "
-      "##[allow(unreachable_code)] return __ret; } "
-      "#bindings let __ret: #ret = #block; ##[allow(unreachable_code)] __ret",
-      "Box::pin(async move { #inner })",
-      "::core::pin::Pin<Box<dyn ::core::future::Future<Output = #ret> + 'pinfut>>",
-      "::core::pin::Pin<Box<dyn ::core::future::Future<Output = #ret> + ::core::marker::Send + 'pinfut>>",
-      "#[allow(elided_named_lifetimes, clippy::type_complexity, clippy::type_repetition_in_bounds)]",
-      "a+=b; c + = d; x->y ..= z; &&'a T",
-      "#unbound #[x] ##!##",
-      "f ( [ { } ] )\n\t(),",
-  };
-  static constexpr std::string_view kNames[] = {"mut",      "name",  "self", "ident", "arg",
-                                                "pat",      "bindings", "block", "ret", "inner"};
-  const Span span = Span::input(7);
-  const Span own = Span::input(3);
-  for (std::string_view tmpl : kTemplates) {
-    TokenBuffer tokens;
-    Tree tree(tokens);
-    // Each name is bound to an input identifier and an empty group.
-    std::vector<Binding> bindings;
+// The engine's templates, and the corners of the template language.
+constexpr Template kTemplates[] = {
+    "let #mut #name = #self;"_template,
+    "let #mut #ident = #ident;"_template,
+    "let #arg = #arg;"_template,
+    "let #pat = { let #arg = #arg; #arg };"_template,
+    "#bindings let _: () = #block;"_template,
+    "if let ::core::option::Option::Some(__ret) = ::core::option::Option::None::<#ret> { "
+    "##[allow(unreachable_code)] return __ret; } "
+    "#bindings let __ret: #ret = #block; ##[allow(unreachable_code)] __ret"_template,
+    "Box::pin(async move { #inner })"_template,
+    "::core::pin::Pin<Box<dyn ::core::future::Future<Output = #ret> + 'pinfut>>"_template,
+    "::core::pin::Pin<Box<dyn ::core::future::Future<Output = #ret> + ::core::marker::Send + 'pinfut>>"_template,
+    "#[allow(elided_named_lifetimes, clippy::type_complexity, clippy::type_repetition_in_bounds)]"_template,
+    "#[must_use]"_template,
+    "a+=b; c + = d; x->y ..= z; &&'a T"_template,
+    "#unbound #[x] ##!##"_template,
+    "f ( [ { } ] )\n\t(),"_template,
+    "-> a b c d; - #ret -> e f g h"_template,
+    "##![a] ##!b c d e; x y z ##"_template,
+    "a b c d &&#ret a/=b c d e f 'x a b c"_template,
+    "{ a b #ret } ( a b ) [ #ret ]"_template,
+};
+constexpr std::string_view kNames[] = {"mut", "name",     "self",  "ident", "arg",
+                                       "pat", "bindings", "block", "ret",   "inner"};
+
+// Fills every template as the engine would, each name bound to an input
+// identifier and an empty group.
+struct Filled {
+  Filled(const Template& tmpl, Span span) {
     std::vector<std::array<Element, 2>> elements;
     for (std::string_view name : kNames) {
-      TokenId ident = tokens.add_ident(std::string(name) + "_value", own, false, 3);
-      TokenId group = tokens.open_group(Delimiter::Parenthesis, own);
+      TokenId ident = tokens.add_ident(std::string(name) + "_value", kOwn, false, 3);
+      TokenId group = tokens.open_group(Delimiter::Parenthesis, kOwn);
       tokens.close_group(group);
       bindings.push_back({name, {ident, group}});
       elements.push_back({ident, group});
@@ -115,14 +122,134 @@ TEST(Quote, ReadsTemplatesAsTheLexerDoes) {
     auto arg = [&](size_t i) { return QuoteArg{kNames[i], elements[i]}; };
     NodeId made = quote(tree, NodeKind::TokenGroup, tmpl, span,
                         {arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6), arg(7), arg(8), arg(9)});
-    TokenRange actual = print(tree, made);
+    printed = print(tree, made);
+  }
 
-    LexedSource lexed = lex(tmpl);
-    ASSERT_FALSE(lexed.error) << tmpl;
-    TokenBuffer expected;
-    auto begin = static_cast<uint32_t>(expected.size());
-    reference_fill(lexed.tokens, lexed.range, span, tokens, bindings, expected);
-    expect_same(tokens, actual, expected, {begin, static_cast<uint32_t>(expected.size())}, tmpl);
+  static constexpr Span kOwn = Span::input(3);
+  TokenBuffer tokens;
+  Tree tree{tokens};
+  std::vector<Binding> bindings;
+  TokenRange printed;
+};
+
+// At the call site the fixed parts are text; elsewhere every token keeps the
+// builder's span. Either way the tokens are the lexer's, spacing included,
+// and a text is held to its contract.
+TEST(Quote, ReadsTemplatesAsTheLexerDoes) {
+  for (Span span : {Span::input(7), Span::call_site()}) {
+    for (const Template& t : kTemplates) {
+      std::string_view tmpl = t.source();
+      Filled filled(t, span);
+      TokenRange actual;
+      std::string error;
+      ASSERT_TRUE(tools::open_call_site_text(filled.tokens, filled.printed, actual, error)) << tmpl << ": " << error;
+
+      LexedSource lexed = lex(tmpl);
+      ASSERT_FALSE(lexed.error) << tmpl;
+      TokenBuffer expected;
+      auto begin = static_cast<uint32_t>(expected.size());
+      reference_fill(lexed.tokens, lexed.range, span, filled.tokens, filled.bindings, expected);
+      expect_same(filled.tokens, actual, expected, {begin, static_cast<uint32_t>(expected.size())}, tmpl);
+    }
+  }
+}
+
+// The printed tokens with each call-site text shown as `<text>`.
+std::string shown(const TokenBuffer& tokens, TokenRange range) {
+  std::string out;
+  for (uint32_t i = range.begin; i < range.end; i = tokens.at(i).end) {
+    if (!out.empty()) out += ' ';
+    const Token& t = tokens.at(i);
+    if (t.is_call_site_text()) {
+      out += '<';
+      out += tokens.text(t);
+      out += '>';
+    } else if (t.is_group()) {
+      std::string group = to_string(tokens, TokenId{i});
+      out += group.front() + shown(tokens, tokens.content(TokenId{i})) + group.back();
+    } else {
+      out += to_string(tokens, TokenId{i});
+    }
+  }
+  return out;
+}
+
+// Where the text goes: what the bridge would send token by token stays
+// tokens, so that it sends the same records.
+TEST(Quote, WritesTheFixedPartsAtTheCallSiteAsText) {
+  struct Case {
+    Template tmpl;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"#[allow(a, clippy::b)]"_template, "<# [allow (a , clippy :: b)]>"},
+      // A group holding a hole stays a group; its other tokens are text
+      // where they are worth it.
+      {"{ a b #ret } ( a b ) [ #ret ]"_template, "{a b ret_value ()} <(a b)> [ret_value ()]"},
+      {"f(#ret, a b c d)"_template, "f (ret_value () <, a b c d>)"},
+      // Trailing joint characters stay tokens, as do short runs.
+      {"::core::option::Option::None::<#ret>"_template, "<:: core :: option :: Option :: None> : : < ret_value () >"},
+      {"let #ret = a;"_template, "let ret_value () = a ;"},
+      // Neither `-` nor `#!` starts a text; a joint `/` is no text.
+      {"- a b c d"_template, "- <a b c d>"},
+      {"##![a] b"_template, "# <! [a] b>"},
+      {"a b c d/=e f g h"_template, "<a b c d> / <= e f g h>"},
+      // An unbound hole is its tokens, ending a text as a hole does.
+      {"a b c d #unbound a b c d"_template, "<a b c d> # unbound <a b c d>"},
+  };
+  for (const Case& c : cases) {
+    Filled filled(c.tmpl, Span::call_site());
+    EXPECT_EQ(shown(filled.tokens, filled.printed), c.expected) << c.tmpl.source();
+  }
+}
+
+// What text stands next to: the bridge writes a text and the call-site
+// tokens around it into one record, reading a text's neighbour by the
+// text's first character (a lifetime's `'`, a joint character, `#` before
+// `!`), so it must send the records it would for the text's tokens.
+TEST(Quote, TheBridgeSendsTextAsItWouldSendItsTokens) {
+  struct Leaf {
+    char punct;
+    Spacing spacing;
+    std::string_view ident;
+  };
+  const std::vector<Leaf> neighbours[] = {
+      {},
+      {{0, Spacing::Alone, "x"}},
+      {{'\'', Spacing::Joint, {}}},
+      {{'-', Spacing::Alone, {}}},
+      {{'#', Spacing::Alone, {}}},
+      {{'&', Spacing::Joint, {}}},
+      {{'/', Spacing::Joint, {}}},
+      {{'!', Spacing::Alone, {}}},
+      {{';', Spacing::Alone, {}}, {0, Spacing::Alone, "y"}},
+  };
+  for (const Template& tmpl : kTemplates) {
+    for (const std::vector<Leaf>& neighbour : neighbours) {
+      TokenBuffer tokens;
+      Tree tree(tokens);
+      std::vector<Element> bound;
+      for (const Leaf& leaf : neighbour) {
+        bound.push_back(leaf.punct == 0 ? tree.add_ident(leaf.ident, Span::call_site())
+                                        : tree.add_punct(leaf.punct, Span::call_site(), leaf.spacing));
+      }
+      std::vector<QuoteArg> args;
+      for (std::string_view name : kNames) args.push_back({name, bound});
+      auto arg = [&](size_t i) { return args[i]; };
+      TokenRange printed = print(tree, quote(tree, NodeKind::TokenGroup, tmpl, Span::call_site(),
+                                             {arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6), arg(7),
+                                              arg(8), arg(9)}));
+      TokenRange opened;
+      std::string error;
+      ASSERT_TRUE(tools::open_call_site_text(tokens, printed, opened, error)) << error;
+
+      std::vector<uint8_t> as_text;
+      std::vector<uint8_t> as_tokens;
+      Error encode_error;
+      ASSERT_TRUE(bridge::encode_output(tokens, printed, 0, as_text, encode_error)) << encode_error.message;
+      ASSERT_TRUE(bridge::encode_output(tokens, opened, 0, as_tokens, encode_error)) << encode_error.message;
+      EXPECT_EQ(as_text, as_tokens) << tmpl.source() << " next to " << to_string(tokens, opened);
+    }
   }
 }
 
@@ -135,7 +262,7 @@ TEST(Quote, HolesKeepTheirNodesAndGroupsBecomeTokenGroups) {
   NodeId path = tree.add(NodeKind::Path, name);
   Element bound[] = {path};
   std::vector<Element> out;
-  quote_into(tree, out, "f(#a, #a)", Span::call_site(), {{"a", bound}});
+  quote_into(tree, out, "f(#a, #a)"_template, Span::call_site(), {{"a", bound}});
   ASSERT_EQ(out.size(), 2u);
   ASSERT_TRUE(tree.is(out[1], NodeKind::TokenGroup));
   NodeId group = out[1].node();
@@ -151,7 +278,7 @@ TEST(Quote, AppendsAfterWhatIsThere) {
   TokenBuffer tokens;
   Tree tree(tokens);
   std::vector<Element> out{tree.add_ident("first", Span::call_site())};
-  quote_into(tree, out, "second", Span::call_site());
+  quote_into(tree, out, "second"_template, Span::call_site());
   EXPECT_EQ(to_string(tokens, print(tree, tree.add(NodeKind::TokenGroup, out))), "first second");
 }
 

@@ -123,6 +123,15 @@ TokenId TokenBuffer::add_literal(std::string_view text, Span span, uint32_t orig
   return push(t);
 }
 
+TokenId TokenBuffer::add_call_site_text(std::string_view text) {
+  Token t;
+  t.kind = TokenKind::CallSiteText;
+  t.span = Span::call_site();
+  t.text_begin = add_text(text);
+  t.text_size = static_cast<uint32_t>(text.size());
+  return push(t);
+}
+
 TokenId TokenBuffer::open_group(Delimiter delimiter, Span span, uint32_t origin) {
   Token t;
   t.kind = TokenKind::Group;
@@ -187,6 +196,7 @@ bool same_tokens(const TokenBuffer& a, TokenRange ra, const TokenBuffer& b, Toke
         if (s.raw != t.raw || a.text(s) != b.text(t)) return false;
         break;
       case TokenKind::Literal:
+      case TokenKind::CallSiteText:
         if (a.text(s) != b.text(t)) return false;
         break;
       case TokenKind::Punct:
@@ -223,6 +233,7 @@ void append_text(std::string& out, const TokenBuffer& tokens, TokenRange range) 
         out += tokens.text(t);
         break;
       case TokenKind::Literal:
+      case TokenKind::CallSiteText:
         out += tokens.text(t);
         break;
       case TokenKind::Punct:

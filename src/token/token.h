@@ -24,7 +24,10 @@
 
 namespace pinfut {
 
-enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
+// `CallSiteText` is no token of the compiler's model: it is fixed Rust source
+// text standing for the tokens it lexes to, every one at the call site (see
+// `Token::is_call_site_text`).
+enum class TokenKind : uint8_t { Ident, Punct, Literal, Group, CallSiteText };
 
 // `None` is the invisible delimiter the compiler puts around a `macro_rules!`
 // fragment such as `$t:ty`.
@@ -69,6 +72,11 @@ constexpr char first_char_of(Operator op) {
 // that the caller can hand back the original.
 inline constexpr uint32_t kNoOrigin = UINT32_MAX;
 
+// Fewer tokens than this, none of them a group, are not worth writing as
+// text: the compiler lexing text costs a call of its own, so the bridge sends
+// shorter runs token by token and the token builder writes no text for them.
+inline constexpr size_t kMinCallSiteTextTokens = 4;
+
 // A token's position in its buffer. Trivially copyable; pass by value.
 struct TokenId {
   static constexpr uint32_t kInvalid = UINT32_MAX;
@@ -107,8 +115,8 @@ struct Token {
   bool parenthesize_when_rebuilt = false;
   Span span;
   uint32_t origin = kNoOrigin;
-  // Ident (the name without `r#`) and Literal (its source text): a range of
-  // the buffer's text.
+  // Ident (the name without `r#`), Literal and CallSiteText (their source
+  // text): a range of the buffer's text.
   uint32_t text_begin = 0;
   uint32_t text_size = 0;
   // The position after this token: for a group, after its content.
@@ -118,6 +126,19 @@ struct Token {
   bool is_punct() const { return kind == TokenKind::Punct; }
   bool is_literal() const { return kind == TokenKind::Literal; }
   bool is_group() const { return kind == TokenKind::Group; }
+  // Source text for a balanced run of tokens in the token builder's
+  // language: ASCII identifiers (never raw), punctuation characters,
+  // lifetimes and visibly delimited groups, all at the call site. It is
+  // written as the bridge writes such runs (bridge/call_site_text.h): a
+  // space after every identifier, alone character and closing delimiter but
+  // the last, none anywhere else. So it lexes back to exactly its tokens on
+  // its own and after or before other tokens written so: it is not empty,
+  // starts with neither `-` nor `#` and then `!`, ends in no joint
+  // character and holds no `//` or `/*`. Its span is the call site and it
+  // has no origin; it is one leaf of the buffer (a group inside it is text,
+  // not a token) that only the bridge and the readers of the engine's
+  // output look into.
+  bool is_call_site_text() const { return kind == TokenKind::CallSiteText; }
   // A plain identifier that is this keyword (`Keyword::None` matches none).
   bool is(Keyword k) const { return kind == TokenKind::Ident && keyword == k && k != Keyword::None; }
   bool is_punct(char ch) const { return kind == TokenKind::Punct && punct == ch; }
@@ -143,6 +164,8 @@ class TokenBuffer {
   TokenId add_ident(std::string_view text, Span span, bool raw = false, uint32_t origin = kNoOrigin);
   TokenId add_punct(char ch, Spacing spacing, Span span, uint32_t origin = kNoOrigin);
   TokenId add_literal(std::string_view text, Span span, uint32_t origin = kNoOrigin);
+  // `text` must keep the contract of `Token::is_call_site_text`.
+  TokenId add_call_site_text(std::string_view text);
   // A group token; what is appended until `close_group(group)` is its content.
   TokenId open_group(Delimiter delimiter, Span span, uint32_t origin = kNoOrigin);
   void close_group(TokenId group);
@@ -242,7 +265,8 @@ size_t count_top_level(const TokenBuffer& tokens, TokenRange range);
 bool same_tokens(const TokenBuffer& a, TokenRange ra, const TokenBuffer& b, TokenRange rb);
 
 // The text of tokens as written in Rust source (`r#x`, `::` per character,
-// groups with their delimiters and content separated by spaces).
+// groups with their delimiters and content separated by spaces; call-site
+// text as it is, which is its tokens written so).
 std::string to_string(const TokenBuffer& tokens, TokenRange range);
 std::string to_string(const TokenBuffer& tokens, TokenId token);
 
