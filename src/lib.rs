@@ -1029,8 +1029,15 @@ impl Build for Builder<'_> {
 
     #[inline(always)]
     fn input_run(&mut self, first: usize, count: usize) {
-        self.trees
-            .extend_from_slice(&self.inputs[first..first + count]);
+        // A counted loop: `extend_from_slice` goes through three closures
+        // and an iterator per tree unoptimised.
+        self.trees.reserve(count);
+        let run = &self.inputs[first..first + count];
+        let mut i = 0;
+        while i < run.len() {
+            self.trees.push(run[i].clone());
+            i += 1;
+        }
     }
 
     #[inline(always)]
