@@ -2,16 +2,20 @@
 //! with the C++ runtime, into the macro; tells `src/lib.rs` whether the
 //! compiler is a nightly one.
 //!
-//! The sources are compiled as a few unity translation units, about one per
-//! job cargo allows, each `#include`-ing a share of the sources balanced by
-//! size: the standard headers, and the templates every source instantiates,
-//! are then compiled a few times instead of once per source.
+//! The sources are compiled as two unity translation units, each
+//! `#include`-ing its share of them (see `FIRST_UNIT_DIRS`), side by side when
+//! cargo allows two jobs: the standard headers, and the templates every
+//! source instantiates, are compiled twice instead of once per source. The
+//! split is by folder, not by job count, so that the engine's code, and its
+//! speed, are the same on every machine.
 //!
 //! Every clean build compiles this script before anything else can start,
-//! so it is written to compile quickly: plain loops rather than iterator
-//! chains and generic helpers (each of which is monomorphised and compiled
-//! unoptimised for this one use), no threads, the compilers run as child
-//! processes.
+//! and cargo compiles it unoptimised: it is written to compile quickly.
+//! Every generic function and every type it uses is monomorphised and
+//! compiled for this one use (a standard iterator adapter or string search
+//! costs more to compile than the loop it saves), so it works on strings,
+//! paths and bytes with plain loops, and runs the compilers as child
+//! processes, without threads.
 //!
 //! Environment: `CXX` (default `c++`), `CXXFLAGS` (appended after ours), `AR`
 //! (default `ar`), `PINFUT_CXXSTDLIB` (the C++ runtime to link, default
@@ -20,11 +24,10 @@
 //! that each one compiles alone).
 
 use std::env;
-use std::ffi::OsString;
+use std::ffi::{OsStr, OsString};
 use std::fs;
-use std::io::Write;
 use std::path::{Path, PathBuf};
-use std::process::{self, Child, Command, Output, Stdio};
+use std::process::{self, Child, Command, Stdio};
 
 /// Sources that are not part of the engine: unit tests, fuzzers,
 /// benchmarks and the checks they run live beside the code they exercise.
@@ -35,71 +38,91 @@ const NOT_ENGINE: [&str; 4] = ["_test.cpp", "_fuzz.cpp", "_bench.cpp", "_check.c
 /// from the compiler.
 const NOT_IN_MACRO: [&str; 1] = ["lexer"];
 
+/// Folders of `src` whose sources make the first unit: the tokens, the
+/// syntax tree and its parser, which call each other in the hottest loops.
+/// Every other source, in any folder, goes to the second unit with the
+/// macro's passes, the C ABI and the token builder. The two cost about the
+/// same to compile.
+const FIRST_UNIT_DIRS: [&str; 2] = ["syntax", "token"];
+
+/// Sources of those folders that go to the second unit all the same. The
+/// printer copies a leaf with one inline push, which GCC inlines there but
+/// not beside the parser's many calls (3% of the engine's instructions).
+const SECOND_UNIT_FILES: [&str; 1] = ["print.cpp"];
+
 /// Optimised whatever the cargo profile: the engine runs on every
-/// compilation of every crate that uses the macro. `-O1` would compile in
-/// about two thirds of the time but run 5 to 10% slower.
-const OPTIMISATION: &str = "-O2";
+/// compilation of every crate that uses the macro. GCC's `-O1` with the
+/// inlining of small functions compiles in 70% of the instructions of
+/// `-O2`, for 3% more instructions in the engine; plain `-O1` costs as much
+/// to compile and loses 8% (docs/PERFORMANCE.md).
+const GCC_OPTIMISATION: [&str; 2] = ["-O1", "-finline-small-functions"];
+
+/// Clang has no such flag; it keeps its `-O2`.
+const CLANG_OPTIMISATION: [&str; 1] = ["-O2"];
 
 /// The engine reports failures as values and never throws; without
 /// exception tables it compiles about a sixth faster. Running out of memory
 /// then aborts, as it does in Rust.
 const NO_EXCEPTIONS: &str = "-fno-exceptions";
 
+const WATCHED_VARIABLES: [&str; 5] = [
+    "CXX",
+    "CXXFLAGS",
+    "AR",
+    "PINFUT_CXXSTDLIB",
+    "PINFUT_PER_FILE",
+];
+
 fn main() {
-    let manifest_dir = match env::var_os("CARGO_MANIFEST_DIR") {
-        Some(dir) => PathBuf::from(dir),
-        None => fail("cargo sets CARGO_MANIFEST_DIR"),
-    };
-    let out_dir = match env::var_os("OUT_DIR") {
-        Some(dir) => PathBuf::from(dir),
-        None => fail("cargo sets OUT_DIR"),
-    };
-    let src = manifest_dir.join("src");
+    let src = PathBuf::from(required("CARGO_MANIFEST_DIR")).join("src");
+    let out_dir = PathBuf::from(required("OUT_DIR"));
 
     // Asked now, answered once the engine is compiling.
-    let version = start_version_query();
+    let rustc_version = start_version_query(&program("RUSTC", "rustc"));
+    let cxx = program("CXX", "c++");
+    let cxx_version = start_version_query(&cxx);
 
-    for var in [
-        "CXX",
-        "CXXFLAGS",
-        "AR",
-        "PINFUT_CXXSTDLIB",
-        "PINFUT_PER_FILE",
-    ] {
+    for var in &WATCHED_VARIABLES {
         println!("cargo::rerun-if-env-changed={var}");
     }
     // Watch the engine only: naming `src` itself would rebuild the C++ on
     // every edit of src/lib.rs.
-    let mut sources = Vec::new();
+    let mut first = Vec::new();
+    let mut second = Vec::new();
     for path in read_dir(&src) {
+        let name = file_name(&path);
         if path.is_dir() {
-            if is_named_in(&path, &NOT_IN_MACRO) {
+            if is_one_of(name, &NOT_IN_MACRO) {
                 continue;
             }
             println!("cargo::rerun-if-changed={}", path.display());
-            collect_sources(&path, &mut sources);
-        } else if is_engine_file(&path) {
+            let in_first = is_one_of(name, &FIRST_UNIT_DIRS);
+            collect_sources(&path, in_first, &mut first, &mut second);
+        } else if is_engine_file(name) {
             println!("cargo::rerun-if-changed={}", path.display());
-            if is_cpp(&path) {
-                sources.push(path);
+            if ends_with(name, ".cpp") {
+                second.push(path);
             }
         }
     }
-    sort_paths(&mut sources);
 
-    let mut jobs = 0;
-    if let Ok(n) = env::var("NUM_JOBS") {
-        jobs = n.parse().unwrap_or(0);
-    }
-    if jobs == 0 {
-        jobs = std::thread::available_parallelism().map_or(1, usize::from);
-    }
     let units = if env::var_os("PINFUT_PER_FILE").is_some() {
-        sources
+        first.append(&mut second);
+        first
     } else {
-        write_unity_units(&sources, &src, &out_dir.join("unity"), jobs)
+        let dir = out_dir.join("unity");
+        create_dir(&dir);
+        vec![
+            write_unity_unit(&first, &src, dir.join("engine-0.cpp")),
+            write_unity_unit(&second, &src, dir.join("engine-1.cpp")),
+        ]
     };
-    let objects = compile_all(&units, &src, &out_dir, jobs);
+    let mut jobs = 2;
+    if let Ok(n) = env::var("NUM_JOBS") {
+        jobs = n.parse().unwrap_or(1);
+    }
+    let clang = contains(&finish_version_query(cxx_version), "clang");
+    let objects = compile_all(&cxx, clang, &units, &src, &out_dir, jobs);
     let library = out_dir.join("libpinfut_engine.a");
     archive(&library, &objects);
 
@@ -107,39 +130,53 @@ fn main() {
     println!("cargo::rustc-link-lib=static=pinfut_engine");
     let runtime = match env::var("PINFUT_CXXSTDLIB") {
         Ok(name) => name,
-        Err(_) => default_runtime().to_owned(),
+        Err(_) => String::from(default_runtime()),
     };
     if !runtime.is_empty() {
         println!("cargo::rustc-link-lib={runtime}");
     }
 
-    finish_version_query(version);
+    // `Span::join` is only available on nightly compilers, behind a feature.
+    println!("cargo::rustc-check-cfg=cfg(pinfut_nightly)");
+    let version = finish_version_query(rustc_version);
+    if contains(&version, "-nightly") || contains(&version, "-dev") {
+        println!("cargo::rustc-cfg=pinfut_nightly");
+    }
 }
 
-/// `Span::join` is only available on nightly compilers, behind a feature.
-fn start_version_query() -> Option<Child> {
-    let rustc = env::var_os("RUSTC").unwrap_or_else(|| OsString::from("rustc"));
-    let mut command = Command::new(rustc);
-    command
-        .arg("--version")
-        .stdout(Stdio::piped())
-        .stderr(Stdio::null());
+fn required(var: &str) -> OsString {
+    match env::var_os(var) {
+        Some(value) => value,
+        None => fail(&format!("cargo sets {var}")),
+    }
+}
+
+/// The program named by the environment variable `var`, else `default`.
+fn program(var: &str, default: &str) -> OsString {
+    match env::var_os(var) {
+        Some(value) => value,
+        None => OsString::from(default),
+    }
+}
+
+fn start_version_query(program: &OsStr) -> Option<Child> {
+    let mut command = Command::new(program);
+    command.arg("--version");
+    command.stdout(Stdio::piped());
+    command.stderr(Stdio::null());
     command.spawn().ok()
 }
 
-fn finish_version_query(version: Option<Child>) {
-    println!("cargo::rustc-check-cfg=cfg(pinfut_nightly)");
-    let mut nightly = false;
-    if let Some(child) = version {
+/// What the query printed; empty when it could not run or failed.
+fn finish_version_query(query: Option<Child>) -> Vec<u8> {
+    if let Some(child) = query {
         if let Ok(output) = child.wait_with_output() {
-            let text = String::from_utf8_lossy(&output.stdout);
-            nightly =
-                output.status.success() && (text.contains("-nightly") || text.contains("-dev"));
+            if output.status.success() {
+                return output.stdout;
+            }
         }
     }
-    if nightly {
-        println!("cargo::rustc-cfg=pinfut_nightly");
-    }
+    Vec::new()
 }
 
 fn default_runtime() -> &'static str {
@@ -149,30 +186,29 @@ fn default_runtime() -> &'static str {
     }
 }
 
-/// The entries of `dir`, sorted.
-fn read_dir(dir: &Path) -> Vec<PathBuf> {
-    let entries = match fs::read_dir(dir) {
-        Ok(entries) => entries,
-        Err(e) => fail(&format!("cannot read {}: {e}", dir.display())),
-    };
-    let mut paths = Vec::new();
-    for entry in entries.flatten() {
-        paths.push(entry.path());
-    }
-    sort_paths(&mut paths);
-    paths
+fn ends_with(text: &str, suffix: &str) -> bool {
+    text.len() >= suffix.len() && text.as_bytes()[text.len() - suffix.len()..] == *suffix.as_bytes()
 }
 
-/// An insertion sort: the lists are a few dozen paths, and the standard
-/// library's sorts are a lot of code for this script's compile.
-fn sort_paths(paths: &mut [PathBuf]) {
-    for i in 1..paths.len() {
-        let mut j = i;
-        while j > 0 && paths[j] < paths[j - 1] {
-            paths.swap(j, j - 1);
-            j -= 1;
+fn contains(text: &[u8], needle: &str) -> bool {
+    let needle = needle.as_bytes();
+    let mut start = 0;
+    while start + needle.len() <= text.len() {
+        if text[start..start + needle.len()] == *needle {
+            return true;
+        }
+        start += 1;
+    }
+    false
+}
+
+fn is_one_of(name: &str, names: &[&str]) -> bool {
+    for candidate in names {
+        if name == *candidate {
+            return true;
         }
     }
+    false
 }
 
 fn file_name(path: &Path) -> &str {
@@ -182,168 +218,153 @@ fn file_name(path: &Path) -> &str {
     }
 }
 
-fn is_named_in(path: &Path, names: &[&str]) -> bool {
-    let name = file_name(path);
-    for candidate in names {
-        if name == *candidate {
-            return true;
-        }
-    }
-    false
-}
-
-fn is_cpp(path: &Path) -> bool {
-    file_name(path).ends_with(".cpp")
-}
-
-fn is_engine_file(path: &Path) -> bool {
-    let name = file_name(path);
-    if !(name.ends_with(".cpp") || name.ends_with(".h") || name.ends_with(".def")) {
+fn is_engine_file(name: &str) -> bool {
+    if !(ends_with(name, ".cpp") || ends_with(name, ".h") || ends_with(name, ".def")) {
         return false;
     }
     for suffix in NOT_ENGINE {
-        if name.ends_with(suffix) {
+        if ends_with(name, suffix) {
             return false;
         }
     }
     true
 }
 
-fn collect_sources(dir: &Path, sources: &mut Vec<PathBuf>) {
-    for path in read_dir(dir) {
-        if path.is_dir() {
-            collect_sources(&path, sources);
-        } else if is_engine_file(&path) && is_cpp(&path) {
-            sources.push(path);
+/// The entries of `dir`, sorted.
+fn read_dir(dir: &Path) -> Vec<PathBuf> {
+    let entries = match fs::read_dir(dir) {
+        Ok(entries) => entries,
+        Err(e) => fail(&format!("cannot read {}: {e}", dir.display())),
+    };
+    let mut paths = Vec::new();
+    for entry in entries {
+        // A source skipped here would surface as a link error far away.
+        match entry {
+            Ok(entry) => paths.push(entry.path()),
+            Err(e) => fail(&format!("cannot read {}: {e}", dir.display())),
         }
     }
-}
-
-fn file_size(path: &Path) -> u64 {
-    match fs::metadata(path) {
-        Ok(metadata) => metadata.len(),
-        Err(_) => 0,
-    }
-}
-
-/// Indices of `paths`, largest file first (ties in path order).
-fn largest_first(paths: &[PathBuf]) -> Vec<usize> {
-    let mut sizes = Vec::new();
-    for path in paths {
-        sizes.push(file_size(path));
-    }
-    let mut order: Vec<usize> = (0..paths.len()).collect();
-    for i in 1..order.len() {
+    // An insertion sort: the lists are a few dozen paths.
+    for i in 1..paths.len() {
         let mut j = i;
-        while j > 0 && sizes[order[j]] > sizes[order[j - 1]] {
-            order.swap(j, j - 1);
+        while j > 0 && paths[j] < paths[j - 1] {
+            paths.swap(j, j - 1);
             j -= 1;
         }
-    }
-    order
-}
-
-/// Writes `jobs` unity sources (fewer when there are fewer sources) into
-/// `dir`, each including a share of `sources` (paths under `src`, sorted);
-/// the shares are balanced by file size, largest first into the lightest
-/// unit. A unit is rewritten only when its text changes. Returns the units'
-/// paths.
-fn write_unity_units(sources: &[PathBuf], src: &Path, dir: &Path, jobs: usize) -> Vec<PathBuf> {
-    let count = jobs.clamp(1, sources.len().max(1));
-    let mut totals = vec![0u64; count];
-    let mut unit_of = vec![0; sources.len()];
-    for i in largest_first(sources) {
-        let mut lightest = 0;
-        for unit in 1..count {
-            if totals[unit] < totals[lightest] {
-                lightest = unit;
-            }
-        }
-        totals[lightest] += file_size(&sources[i]);
-        unit_of[i] = lightest;
-    }
-    // In source order, so that a unit's text does not depend on size ties.
-    let mut members: Vec<Vec<usize>> = vec![Vec::new(); count];
-    for (i, &unit) in unit_of.iter().enumerate() {
-        members[unit].push(i);
-    }
-
-    if let Err(e) = fs::create_dir_all(dir) {
-        fail(&format!("cannot create {}: {e}", dir.display()));
-    }
-    let mut paths = Vec::new();
-    for (unit, indices) in members.iter().enumerate() {
-        let mut text =
-            String::from("// Generated by build.rs: engine sources compiled as one unit.\n");
-        for &i in indices.iter() {
-            // Relative to the include directory, with `/` on every host.
-            let relative = sources[i].strip_prefix(src).unwrap_or(&sources[i]);
-            text.push_str("#include \"");
-            for (n, component) in relative.components().enumerate() {
-                if n > 0 {
-                    text.push('/');
-                }
-                text.push_str(&component.as_os_str().to_string_lossy());
-            }
-            text.push_str("\"\n");
-        }
-        let path = dir.join(format!("engine-{unit}.cpp"));
-        let unchanged = match fs::read_to_string(&path) {
-            Ok(old) => old == text,
-            Err(_) => false,
-        };
-        if !unchanged {
-            if let Err(e) = fs::write(&path, text) {
-                fail(&format!("cannot write {}: {e}", path.display()));
-            }
-        }
-        paths.push(path);
     }
     paths
 }
 
-/// Runs one compiler per source, at most `jobs` at once.
-fn compile_all(sources: &[PathBuf], include: &Path, out_dir: &Path, jobs: usize) -> Vec<PathBuf> {
-    let cxx = env::var_os("CXX").unwrap_or_else(|| OsString::from("c++"));
-    let extra = env::var("CXXFLAGS").unwrap_or_default();
-
-    let object_dir = out_dir.join("engine");
-    if let Err(e) = fs::create_dir_all(&object_dir) {
-        fail(&format!("cannot create {}: {e}", object_dir.display()));
+fn create_dir(dir: &Path) {
+    if let Err(e) = fs::create_dir_all(dir) {
+        fail(&format!("cannot create {}: {e}", dir.display()));
     }
-    let mut objects = Vec::new();
-    for (i, source) in sources.iter().enumerate() {
-        // The index keeps objects of equally named files apart.
-        let stem = file_name(source).trim_end_matches(".cpp");
-        objects.push(object_dir.join(format!("{i:03}-{stem}.o")));
-    }
+}
 
-    // Compilers still running, oldest first. The largest sources start
-    // first, so that the longest compile does not start last; when `jobs`
-    // are running, the oldest is waited for before the next starts.
-    let mut running: Vec<(String, Child)> = Vec::new();
-    let mut failures = String::new();
-    for i in largest_first(sources) {
-        if running.len() >= jobs.max(1) {
-            let (command, child) = running.remove(0);
-            finish(&command, child, &mut failures);
+/// Adds the engine sources under `dir` to `first` when `in_first` (but those
+/// named in `SECOND_UNIT_FILES`), else to `second`.
+fn collect_sources(
+    dir: &Path,
+    in_first: bool,
+    first: &mut Vec<PathBuf>,
+    second: &mut Vec<PathBuf>,
+) {
+    for path in read_dir(dir) {
+        let name = file_name(&path);
+        if path.is_dir() {
+            collect_sources(&path, in_first, first, second);
+        } else if is_engine_file(name) && ends_with(name, ".cpp") {
+            if in_first && !is_one_of(name, &SECOND_UNIT_FILES) {
+                first.push(path);
+            } else {
+                second.push(path);
+            }
         }
-        let mut command = Command::new(&cxx);
+    }
+}
+
+/// Writes the unity source `path`, including `sources` (paths under `src`);
+/// rewrites it only when its text changes. Returns `path`.
+fn write_unity_unit(sources: &[PathBuf], src: &Path, path: PathBuf) -> PathBuf {
+    let mut text = String::from("// Generated by build.rs: engine sources compiled as one unit.\n");
+    for source in sources {
+        let relative = source.strip_prefix(src).unwrap_or(source);
+        text.push_str("#include \"");
+        // Relative to the include directory, with `/` on every host.
+        for c in relative.to_string_lossy().chars() {
+            text.push(if cfg!(windows) && c == '\\' { '/' } else { c });
+        }
+        text.push_str("\"\n");
+    }
+    if let Ok(old) = fs::read_to_string(&path) {
+        if old == text {
+            return path;
+        }
+    }
+    if let Err(e) = fs::write(&path, text) {
+        fail(&format!("cannot write {}: {e}", path.display()));
+    }
+    path
+}
+
+/// Runs one compiler per source, at most `jobs` at once, in order.
+fn compile_all(
+    cxx: &OsStr,
+    clang: bool,
+    sources: &[PathBuf],
+    include: &Path,
+    out_dir: &Path,
+    jobs: usize,
+) -> Vec<PathBuf> {
+    let extra = env::var("CXXFLAGS").unwrap_or_default();
+    let optimisation: &[&str] = if clang {
+        &CLANG_OPTIMISATION
+    } else {
+        &GCC_OPTIMISATION
+    };
+    let object_dir = out_dir.join("engine");
+    create_dir(&object_dir);
+
+    let mut objects = Vec::new();
+    // Compilers still running, oldest first, and their command lines.
+    let mut running = Vec::new();
+    let mut commands = Vec::new();
+    let mut failures = String::new();
+    for source in sources {
+        if running.len() >= jobs.max(1) {
+            let command: String = commands.remove(0);
+            finish(running.remove(0), &command, &mut failures);
+        }
+        // The index keeps objects of equally named files apart.
+        let name = file_name(source);
+        let object = object_dir.join(format!(
+            "{:03}-{}.o",
+            objects.len(),
+            &name[..name.len() - 4]
+        ));
+        let mut command = Command::new(cxx);
+        command.arg("-std=c++20");
+        for flag in optimisation {
+            command.arg(flag);
+        }
         command
-            .args(["-std=c++20", OPTIMISATION, NO_EXCEPTIONS, "-fPIC", "-I"])
-            .arg(include)
-            .args(extra.split_whitespace())
-            .arg("-c")
-            .arg(&sources[i])
-            .arg("-o")
-            .arg(&objects[i])
-            .stdout(Stdio::piped())
-            .stderr(Stdio::piped());
+            .arg(NO_EXCEPTIONS)
+            .arg("-fPIC")
+            .arg("-I")
+            .arg(include);
+        add_words(&mut command, &extra);
+        command.arg("-c").arg(source).arg("-o").arg(&object);
+        command.stdout(Stdio::piped());
+        command.stderr(Stdio::piped());
+        objects.push(object);
         match command.spawn() {
-            Ok(child) => running.push((describe(&command), child)),
+            Ok(child) => {
+                running.push(child);
+                commands.push(describe(&command));
+            }
             // Every source would fail the same way: say once what is missing.
             Err(e) => {
-                for (_, mut child) in running.drain(..) {
+                for mut child in running {
                     let _ = child.kill();
                     let _ = child.wait();
                 }
@@ -356,8 +377,9 @@ fn compile_all(sources: &[PathBuf], include: &Path, out_dir: &Path, jobs: usize)
             }
         }
     }
-    for (command, child) in running {
-        finish(&command, child, &mut failures);
+    while !running.is_empty() {
+        let command: String = commands.remove(0);
+        finish(running.remove(0), &command, &mut failures);
     }
     if !failures.is_empty() {
         fail(&format!("the C++ engine did not compile\n{failures}"));
@@ -365,13 +387,52 @@ fn compile_all(sources: &[PathBuf], include: &Path, out_dir: &Path, jobs: usize)
     objects
 }
 
-/// Waits for one compiler; forwards its warnings, or adds its output to
-/// `failures` when it failed.
-fn finish(command: &str, child: Child, failures: &mut String) {
-    match child.wait_with_output() {
-        Ok(output) if output.status.success() => forward_warnings(&output),
-        Ok(output) => failures.push_str(&format!("\n$ {command}\n{}", output_text(&output))),
-        Err(e) => failures.push_str(&format!("\n$ {command}\ncannot wait for it: {e}\n")),
+/// Adds the words of `text`, separated by ASCII whitespace, as arguments.
+fn add_words(command: &mut Command, text: &str) {
+    let bytes = text.as_bytes();
+    let mut start = 0;
+    for i in 0..=bytes.len() {
+        if i == bytes.len() || bytes[i].is_ascii_whitespace() {
+            if start < i {
+                command.arg(&text[start..i]);
+            }
+            start = i + 1;
+        }
+    }
+}
+
+/// Waits for one compiler; forwards its warnings (which would otherwise
+/// vanish with the build script's output), or adds its output to `failures`
+/// when it failed.
+fn finish(child: Child, command: &str, failures: &mut String) {
+    let output = match child.wait_with_output() {
+        Ok(output) => output,
+        Err(e) => {
+            failures.push_str(&format!("\n$ {command}\ncannot wait for it: {e}\n"));
+            return;
+        }
+    };
+    let stderr = String::from_utf8_lossy(&output.stderr);
+    if !output.status.success() {
+        failures.push_str(&format!(
+            "\n$ {command}\n{stderr}{}",
+            String::from_utf8_lossy(&output.stdout)
+        ));
+        return;
+    }
+    let bytes = stderr.as_bytes();
+    let mut start = 0;
+    let mut blank = true;
+    for i in 0..=bytes.len() {
+        if i == bytes.len() || bytes[i] == b'\n' {
+            if !blank {
+                println!("cargo::warning={}", &stderr[start..i]);
+            }
+            start = i + 1;
+            blank = true;
+        } else if !bytes[i].is_ascii_whitespace() {
+            blank = false;
+        }
     }
 }
 
@@ -379,34 +440,21 @@ fn archive(library: &Path, objects: &[PathBuf]) {
     // `ar` adds to an existing archive; start afresh so that objects of
     // removed sources do not linger.
     let _ = fs::remove_file(library);
-    let ar = env::var_os("AR").unwrap_or_else(|| OsString::from("ar"));
-    let mut command = Command::new(ar);
-    command.arg("crs").arg(library).args(objects);
+    let mut command = Command::new(program("AR", "ar"));
+    command.arg("crs").arg(library);
+    for object in objects {
+        command.arg(object);
+    }
     match command.output() {
         Ok(output) if output.status.success() => {}
         Ok(output) => fail(&format!(
-            "archiving the engine failed\n$ {}\n{}",
+            "archiving the engine failed\n$ {}\n{}{}",
             describe(&command),
-            output_text(&output)
+            String::from_utf8_lossy(&output.stderr),
+            String::from_utf8_lossy(&output.stdout)
         )),
         Err(e) => fail(&format!("cannot run {}: {e}", describe(&command))),
     }
-}
-
-/// Compiler warnings would otherwise vanish with the build script's output.
-fn forward_warnings(output: &Output) {
-    let mut stdout = std::io::stdout().lock();
-    for line in String::from_utf8_lossy(&output.stderr).lines() {
-        if !line.trim().is_empty() {
-            let _ = writeln!(stdout, "cargo::warning={line}");
-        }
-    }
-}
-
-fn output_text(output: &Output) -> String {
-    let mut text = String::from_utf8_lossy(&output.stderr).into_owned();
-    text.push_str(&String::from_utf8_lossy(&output.stdout));
-    text
 }
 
 fn describe(command: &Command) -> String {
