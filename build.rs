@@ -6,8 +6,10 @@
 //! `#include`-ing its share of them (see `FIRST_UNIT_DIRS`), side by side when
 //! cargo allows two jobs: the standard headers, and the templates every
 //! source instantiates, are compiled twice instead of once per source. The
-//! split is by folder, not by job count, so that the engine's code, and its
-//! speed, are the same on every machine.
+//! split is by folder, so that the files that call each other in the hottest
+//! loops share a unit. From four jobs on, each unit is cut in two at half
+//! its bytes (`SPLIT_HALVES_FROM_JOBS`), so that the engine's wall time
+//! shrinks where cores are free; there are just these two layouts.
 //!
 //! Every clean build compiles this script before anything else can start,
 //! and cargo compiles it unoptimised: it is written to compile quickly.
@@ -49,6 +51,12 @@ const FIRST_UNIT_DIRS: [&str; 2] = ["syntax", "token"];
 /// printer copies a leaf with one inline push, which GCC inlines there but
 /// not beside the parser's many calls (3% of the engine's instructions).
 const SECOND_UNIT_FILES: [&str; 1] = ["print.cpp"];
+
+/// From this many jobs on, each of the two units is compiled as two, side
+/// by side: the engine's wall time falls to about two thirds, for a quarter
+/// more compile instructions in all (and, as measured, a 3% faster engine).
+/// At two or three jobs the four would queue, so the two stay whole there.
+const SPLIT_HALVES_FROM_JOBS: usize = 4;
 
 /// Optimised whatever the cargo profile: the engine runs on every
 /// compilation of every crate that uses the macro. GCC's `-O1` with the
@@ -106,21 +114,30 @@ fn main() {
         }
     }
 
+    let mut jobs = 2;
+    if let Ok(n) = env::var("NUM_JOBS") {
+        jobs = n.parse().unwrap_or(1);
+    }
     let units = if env::var_os("PINFUT_PER_FILE").is_some() {
         first.append(&mut second);
         first
     } else {
         let dir = out_dir.join("unity");
         create_dir(&dir);
-        vec![
-            write_unity_unit(&first, &src, dir.join("engine-0.cpp")),
-            write_unity_unit(&second, &src, dir.join("engine-1.cpp")),
-        ]
+        let mut groups = vec![first, second];
+        if jobs >= SPLIT_HALVES_FROM_JOBS {
+            let second_half_of_second = split_off_half(&mut groups[1]);
+            let second_half_of_first = split_off_half(&mut groups[0]);
+            groups.insert(1, second_half_of_first);
+            groups.push(second_half_of_second);
+        }
+        let mut units = Vec::new();
+        for group in &groups {
+            let path = dir.join(format!("engine-{}.cpp", units.len()));
+            units.push(write_unity_unit(group, &src, path));
+        }
+        units
     };
-    let mut jobs = 2;
-    if let Ok(n) = env::var("NUM_JOBS") {
-        jobs = n.parse().unwrap_or(1);
-    }
     let clang = contains(&finish_version_query(cxx_version), "clang");
     let objects = compile_all(&cxx, clang, &units, &src, &out_dir, jobs);
     let library = out_dir.join("libpinfut_engine.a");
@@ -281,6 +298,28 @@ fn collect_sources(
             }
         }
     }
+}
+
+/// Moves the sources of `sources` after about half its bytes into a list of
+/// their own, keeping their order; returns that list.
+fn split_off_half(sources: &mut Vec<PathBuf>) -> Vec<PathBuf> {
+    let mut sizes = Vec::new();
+    let mut total = 0;
+    for source in sources.iter() {
+        let size = match fs::metadata(source) {
+            Ok(metadata) => metadata.len(),
+            Err(_) => 0,
+        };
+        sizes.push(size);
+        total += size;
+    }
+    let mut at = 0;
+    let mut so_far = 0;
+    while at < sizes.len() && so_far < total / 2 {
+        so_far += sizes[at];
+        at += 1;
+    }
+    sources.split_off(at)
 }
 
 /// Writes the unity source `path`, including `sources` (paths under `src`);
