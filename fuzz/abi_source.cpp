@@ -1,5 +1,5 @@
-// `abi_buffers_from_source` (fuzz_support.h): the lexer's flat tokens into
-// the ABI's input records, which are in the same pre-order.
+// `append_abi_input` and `abi_buffers_from_source` (fuzz_support.h): tokens
+// into the ABI's input records, which are in the same pre-order.
 #include <string_view>
 
 #include "bridge/codec.h"
@@ -18,17 +18,18 @@ void put_text(std::vector<uint8_t>& out, std::string_view text) {
   out.insert(out.end(), text.begin(), text.end());
 }
 
-void flatten(const LexedSource& lexed, std::vector<uint8_t>& out) {
+}  // namespace
+
+void append_abi_input(const TokenBuffer& tokens, TokenRange range, std::vector<uint8_t>& out) {
   using bridge::Tag;
-  const TokenBuffer& tokens = lexed.tokens;
   // The ends of the groups open around the token being written.
   std::vector<uint32_t> open;
-  for (uint32_t i = lexed.range.begin;; ++i) {
+  for (uint32_t i = range.begin;; ++i) {
     while (!open.empty() && open.back() <= i) {
       out.push_back(static_cast<uint8_t>(Tag::Close));
       open.pop_back();
     }
-    if (i >= lexed.range.end) break;
+    if (i >= range.end) break;
     const Token& t = tokens.at(i);
     switch (t.kind) {
       case TokenKind::Ident:
@@ -58,18 +59,16 @@ void flatten(const LexedSource& lexed, std::vector<uint8_t>& out) {
   }
 }
 
-}  // namespace
-
 bool abi_buffers_from_source(std::string_view args_source, std::string_view item_source,
                              std::vector<uint8_t>& args_buffer, std::vector<uint8_t>& item_buffer) {
   args_buffer.clear();
   item_buffer.clear();
   LexedSource args = lex(args_source);
   if (args.error) return false;
-  flatten(args, args_buffer);
+  append_abi_input(args.tokens, args.range, args_buffer);
   LexedSource item = lex(item_source);
   if (item.error) return false;
-  flatten(item, item_buffer);
+  append_abi_input(item.tokens, item.range, item_buffer);
   return true;
 }
 

@@ -192,51 +192,6 @@ Call build(Program& program) {
   return b.finish(head);
 }
 
-// The input buffer format of bridge/abi.h, as the Rust layer writes it.
-void encode_input(const TokenBuffer& tokens, TokenRange range, std::vector<uint8_t>& out) {
-  auto u32 = [&](size_t v) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
-  };
-  auto text = [&](std::string_view s) {
-    u32(s.size());
-    out.insert(out.end(), s.begin(), s.end());
-  };
-  // The ends of the groups open.
-  std::vector<uint32_t> open;
-  for (uint32_t i = range.begin;; ++i) {
-    while (!open.empty() && open.back() <= i) {
-      out.push_back(static_cast<uint8_t>(bridge::Tag::Close));
-      open.pop_back();
-    }
-    if (i >= range.end) break;
-    const Token& t = tokens.at(i);
-    switch (t.kind) {
-      case TokenKind::Ident:
-        out.push_back(static_cast<uint8_t>(bridge::Tag::Ident));
-        out.push_back(t.raw ? 1 : 0);
-        text(tokens.text(t));
-        break;
-      case TokenKind::Punct:
-        out.push_back(static_cast<uint8_t>(bridge::Tag::Punct));
-        out.push_back(static_cast<uint8_t>(t.punct));
-        out.push_back(t.spacing == Spacing::Joint ? 1 : 0);
-        break;
-      case TokenKind::Literal:
-        out.push_back(static_cast<uint8_t>(bridge::Tag::Literal));
-        text(tokens.text(t));
-        break;
-      case TokenKind::Group:
-        out.push_back(static_cast<uint8_t>(bridge::Tag::Open));
-        out.push_back(static_cast<uint8_t>(t.delimiter));
-        open.push_back(t.end);
-        break;
-      // Lexed source holds none.
-      case TokenKind::CallSiteText:
-        break;
-    }
-  }
-}
-
 struct AbiResult {
   int status;
   std::vector<uint8_t> bytes;
@@ -277,8 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Call call = build(program);
   std::vector<uint8_t> args_buffer;
   std::vector<uint8_t> item_buffer;
-  encode_input(call.tokens, call.args, args_buffer);
-  encode_input(call.tokens, call.item, item_buffer);
+  append_abi_input(call.tokens, call.args, args_buffer);
+  append_abi_input(call.tokens, call.item, item_buffer);
 
   TokenRange output = pinfut::pinfut(call.tokens, call.args, call.item);
   TokenRange again = pinfut::pinfut(call.tokens, call.args, call.item);

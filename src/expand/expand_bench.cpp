@@ -9,6 +9,7 @@
 #include "bench/inputs.h"
 #include "bridge/abi.h"
 #include "expand/entry.h"
+#include "fuzz_support.h"
 #include "lexer/lexer.h"
 
 namespace pinfut {
@@ -37,55 +38,10 @@ void run_expand(benchmark::State& state, const std::string& source) {
   set_rates(state, source.size(), input.range().size());
 }
 
-// The input buffer format of bridge/abi.h.
-void encode_input(const TokenBuffer& tokens, TokenRange range, std::vector<uint8_t>& out) {
-  auto u32 = [&](size_t v) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
-  };
-  auto text = [&](std::string_view s) {
-    u32(s.size());
-    out.insert(out.end(), s.begin(), s.end());
-  };
-  // The ends of the groups open.
-  std::vector<uint32_t> open;
-  for (uint32_t i = range.begin;; ++i) {
-    while (!open.empty() && open.back() <= i) {
-      out.push_back(0x05);
-      open.pop_back();
-    }
-    if (i >= range.end) break;
-    const Token& t = tokens.at(i);
-    switch (t.kind) {
-      case TokenKind::Ident:
-        out.push_back(0x01);
-        out.push_back(t.raw ? 1 : 0);
-        text(tokens.text(t));
-        break;
-      case TokenKind::Punct:
-        out.push_back(0x02);
-        out.push_back(static_cast<uint8_t>(t.punct));
-        out.push_back(t.spacing == Spacing::Joint ? 1 : 0);
-        break;
-      case TokenKind::Literal:
-        out.push_back(0x03);
-        text(tokens.text(t));
-        break;
-      case TokenKind::Group:
-        out.push_back(0x04);
-        out.push_back(static_cast<uint8_t>(t.delimiter));
-        open.push_back(t.end);
-        break;
-      // Lexed source holds none.
-      case TokenKind::CallSiteText:
-        break;
-    }
-  }
-}
-
 void run_abi(benchmark::State& state, const std::string& source) {
   LexedSource lexed = lex(source);
   std::vector<uint8_t> item;
-  encode_input(lexed.tokens, lexed.range, item);
+  fuzz::append_abi_input(lexed.tokens, lexed.range, item);
   for (auto _ : state) {
     PinfutBuffer out{};
     int status = pinfut_expand(nullptr, 0, item.data(), item.size(), &out);
