@@ -900,8 +900,8 @@ impl Drop for Builder<'_> {
 
 impl Builder<'_> {
     #[inline(always)]
-    fn span(&self, spec: SpanSpec) -> Span {
-        let location = match spec.location {
+    fn span(&self, record: RecordSpan) -> Span {
+        let location = match record.location {
             Location::CallSite => self.call_site,
             Location::MixedSite => self.mixed_site,
             Location::Input(index) => self.inputs[index as usize].span(),
@@ -910,7 +910,7 @@ impl Builder<'_> {
                 self.inputs[last as usize].span(),
             ),
         };
-        match spec.resolution {
+        match record.resolution {
             Resolution::Own => location,
             Resolution::CallSite => self.call_site.located_at(location),
             Resolution::MixedSite => self.mixed_site.located_at(location),
@@ -947,7 +947,7 @@ impl Build for Builder<'_> {
     }
 
     #[inline(always)]
-    fn ident(&mut self, span: SpanSpec, raw: bool, text: &str) {
+    fn ident(&mut self, span: RecordSpan, raw: bool, text: &str) {
         let span = self.span(span);
         let ident = if raw {
             Ident::new_raw(text, span)
@@ -958,7 +958,7 @@ impl Build for Builder<'_> {
     }
 
     #[inline(always)]
-    fn punct(&mut self, span: SpanSpec, ch: u8, joint: bool) {
+    fn punct(&mut self, span: RecordSpan, ch: u8, joint: bool) {
         let spacing = if joint {
             Spacing::Joint
         } else {
@@ -970,7 +970,7 @@ impl Build for Builder<'_> {
     }
 
     #[inline(always)]
-    fn literal(&mut self, span: SpanSpec, text: &str) -> Result<(), String> {
+    fn literal(&mut self, span: RecordSpan, text: &str) -> Result<(), String> {
         let Ok(mut literal) = text.parse::<Literal>() else {
             return Err(format!("the compiler refused the literal `{text}`"));
         };
@@ -980,7 +980,7 @@ impl Build for Builder<'_> {
     }
 
     #[inline(always)]
-    fn open(&mut self, span: SpanSpec, delimiter: Delimiter) {
+    fn open(&mut self, span: RecordSpan, delimiter: Delimiter) {
         let span = self.span(span);
         self.open.push(OpenGroup {
             delimiter,
@@ -1007,11 +1007,11 @@ impl Build for Builder<'_> {
     }
 
     #[inline(always)]
-    fn input(&mut self, span: SpanSpec, index: usize) {
+    fn input(&mut self, span: RecordSpan, index: usize) {
         let mut tree = self.inputs[index].clone();
         let own = matches!(
             span,
-            SpanSpec {
+            RecordSpan {
                 location: Location::Input(at),
                 resolution: Resolution::Own,
             } if at as usize == index
@@ -1221,7 +1221,7 @@ enum Resolution {
 }
 
 #[derive(Clone, Copy, Debug, PartialEq)]
-struct SpanSpec {
+struct RecordSpan {
     location: Location,
     resolution: Resolution,
 }
@@ -1231,13 +1231,13 @@ struct SpanSpec {
 /// records' descriptions in `src/bridge/abi.h` ask.
 trait Build {
     fn span_count(&self) -> usize;
-    fn ident(&mut self, span: SpanSpec, raw: bool, text: &str);
-    fn punct(&mut self, span: SpanSpec, ch: u8, joint: bool);
-    fn literal(&mut self, span: SpanSpec, text: &str) -> Result<(), String>;
-    fn open(&mut self, span: SpanSpec, delimiter: Delimiter);
+    fn ident(&mut self, span: RecordSpan, raw: bool, text: &str);
+    fn punct(&mut self, span: RecordSpan, ch: u8, joint: bool);
+    fn literal(&mut self, span: RecordSpan, text: &str) -> Result<(), String>;
+    fn open(&mut self, span: RecordSpan, delimiter: Delimiter);
     fn close(&mut self);
     /// The input leaf `index`, given `span`.
-    fn input(&mut self, span: SpanSpec, index: usize);
+    fn input(&mut self, span: RecordSpan, index: usize);
     /// Input group `index`, back exactly as it came in: handing the compiler
     /// its own group keeps what a rebuilt one loses (the parser treats an
     /// invisible group it got back from a macro as transparent, but one
@@ -1322,7 +1322,7 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
                 let index = le32(i0, i1, i2, i3);
                 if index < span_count {
                     let location = Location::Input(index as u32);
-                    let span = SpanSpec {
+                    let span = RecordSpan {
                         location,
                         resolution: Resolution::Own,
                     };
@@ -1332,7 +1332,7 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
                 }
             }
             [tag::PUNCT, 0x00, ch, spacing @ (0 | 1), ref b @ ..] => {
-                let span = SpanSpec {
+                let span = RecordSpan {
                     location: Location::CallSite,
                     resolution: Resolution::Own,
                 };
@@ -1346,7 +1346,7 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
                 if index < span_count && len <= b.len() {
                     if let Ok(text) = std::str::from_utf8(&b[..len]) {
                         let location = Location::Input(index as u32);
-                        let span = SpanSpec {
+                        let span = RecordSpan {
                             location,
                             resolution: Resolution::Own,
                         };
@@ -1361,7 +1361,7 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
                 let index = le32(i0, i1, i2, i3);
                 if at < span_count && index < span_count {
                     let location = Location::Input(at as u32);
-                    let span = SpanSpec {
+                    let span = RecordSpan {
                         location,
                         resolution: Resolution::Own,
                     };
@@ -1374,7 +1374,7 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
                 let index = le32(i0, i1, i2, i3);
                 if index < span_count {
                     let location = Location::Input(index as u32);
-                    let span = SpanSpec {
+                    let span = RecordSpan {
                         location,
                         resolution: Resolution::Own,
                     };
@@ -1509,7 +1509,7 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
             }
             other => break Problem::Code("unknown span location", other),
         };
-        let span = SpanSpec {
+        let span = RecordSpan {
             location,
             resolution,
         };
@@ -1934,26 +1934,26 @@ mod tests {
     #[derive(Debug, PartialEq)]
     enum Record {
         Ident {
-            span: SpanSpec,
+            span: RecordSpan,
             raw: bool,
             text: String,
         },
         Punct {
-            span: SpanSpec,
+            span: RecordSpan,
             ch: u8,
             joint: bool,
         },
         Literal {
-            span: SpanSpec,
+            span: RecordSpan,
             text: String,
         },
         Open {
-            span: SpanSpec,
+            span: RecordSpan,
             delimiter: Delimiter,
         },
         Close,
         Input {
-            span: SpanSpec,
+            span: RecordSpan,
             index: usize,
         },
         Same {
@@ -1981,25 +1981,25 @@ mod tests {
         fn span_count(&self) -> usize {
             4
         }
-        fn ident(&mut self, span: SpanSpec, raw: bool, text: &str) {
+        fn ident(&mut self, span: RecordSpan, raw: bool, text: &str) {
             let text = text.to_owned();
             self.records.push(Record::Ident { span, raw, text });
         }
-        fn punct(&mut self, span: SpanSpec, ch: u8, joint: bool) {
+        fn punct(&mut self, span: RecordSpan, ch: u8, joint: bool) {
             self.records.push(Record::Punct { span, ch, joint });
         }
-        fn literal(&mut self, span: SpanSpec, text: &str) -> Result<(), String> {
+        fn literal(&mut self, span: RecordSpan, text: &str) -> Result<(), String> {
             let text = text.to_owned();
             self.records.push(Record::Literal { span, text });
             Ok(())
         }
-        fn open(&mut self, span: SpanSpec, delimiter: Delimiter) {
+        fn open(&mut self, span: RecordSpan, delimiter: Delimiter) {
             self.records.push(Record::Open { span, delimiter });
         }
         fn close(&mut self) {
             self.records.push(Record::Close);
         }
-        fn input(&mut self, span: SpanSpec, index: usize) {
+        fn input(&mut self, span: RecordSpan, index: usize) {
             self.records.push(Record::Input { span, index });
         }
         fn same(&mut self, index: usize) {
@@ -2142,7 +2142,7 @@ mod tests {
             &[tag::CLOSE],
         ]
         .concat();
-        let call_site = SpanSpec {
+        let call_site = RecordSpan {
             location: Location::CallSite,
             resolution: Resolution::Own,
         };
@@ -2155,21 +2155,21 @@ mod tests {
                     text: "x".to_owned()
                 },
                 Record::Open {
-                    span: SpanSpec {
+                    span: RecordSpan {
                         location: Location::MixedSite,
                         resolution: Resolution::Own
                     },
                     delimiter: Delimiter::None
                 },
                 Record::Input {
-                    span: SpanSpec {
+                    span: RecordSpan {
                         location: Location::Join(0, 3),
                         resolution: Resolution::CallSite
                     },
                     index: 2
                 },
                 Record::Literal {
-                    span: SpanSpec {
+                    span: RecordSpan {
                         location: Location::Input(3),
                         resolution: Resolution::Own
                     },
