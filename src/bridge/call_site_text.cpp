@@ -52,8 +52,7 @@ uint32_t CallSiteRuns::leaf_width(uint32_t i, uint32_t level_end) const {
     return lifetime ? 2 : 0;
   }
   if (token.spacing == Spacing::Alone) return 1;
-  // `//` and `/*` would start comments.
-  if (token.punct == '/') return 0;
+  if (!may_be_joint_in_text(token.punct)) return 0;
   // The lexer makes a character joint exactly when punctuation follows it.
   bool joined = next != nullptr && at_call_site(*next) &&
                 ((next->is_punct() && next->punct != '\'') || text_starts_with(*tokens_, *next, is_joining_char));
@@ -125,13 +124,12 @@ void CallSiteRuns::decide(uint32_t position) {
 
 CallSiteRuns::Run CallSiteRuns::take_at_call_site(uint32_t start, uint32_t level_end) {
   const Token& first = tokens_->at(start);
-  // Text starting `#!` could be taken for a shebang line, and `-` for the
-  // start of a front matter block; a run may start right after them.
+  // A run may start right after such a start.
   uint32_t second = first.end;
   auto is_bang = [](char c) { return c == '!'; };
   bool next_is_bang = second < level_end && (tokens_->at(second).is_punct('!') ||
                                              text_starts_with(*tokens_, tokens_->at(second), is_bang));
-  if (first.is_punct('-') || (first.is_punct('#') && next_is_bang)) return {start, start};
+  if (first.is_punct() && would_start_other_source(first.punct, next_is_bang ? '!' : '\0')) return {start, start};
 
   // Written last, a joint character would be read back alone: the run ends
   // after its last element that is none.

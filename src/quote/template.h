@@ -208,8 +208,7 @@ class Reader {
       return {Piece::NotText, p, c};
     }
     if (!joint_at(end)) return {Piece::Punct, end, c};
-    // The bridge writes no joint `/`: `//` and `/*` start comments.
-    return c == '/' ? Scanned{Piece::NotText, p, c} : Scanned{Piece::JointPunct, end, c};
+    return may_be_joint_in_text(c) ? Scanned{Piece::JointPunct, end, c} : Scanned{Piece::NotText, p, c};
   }
 
   // A run's text is written after the text kept, and kept by moving
@@ -268,7 +267,7 @@ class Reader {
   constexpr bool starts_no_run(const Scanned& s) const {
     if (s.piece != Piece::Punct && s.piece != Piece::JointPunct) return false;
     size_t next = skip_space(s.end);
-    return s.ch == '-' || (s.ch == '#' && next < src_.size() && src_[next] == '!');
+    return would_start_other_source(s.ch, next < src_.size() ? src_[next] : '\0');
   }
 
   // The longest run text can hold from `start` on; its text is written

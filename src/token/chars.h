@@ -19,6 +19,18 @@ constexpr bool is_punct_char(char c) {
   }
 }
 
+// The compiler lexes a call-site text as a source file of its own: text
+// that starts with `-` could open a front matter block, and `#` then `!` a
+// shebang line. `second` is the character after `first`, spaces skipped
+// (0 at the end).
+constexpr bool would_start_other_source(char first, char second) {
+  return first == '-' || (first == '#' && second == '!');
+}
+
+// Whether text may hold `c` joint to the punctuation after it: `//` and
+// `/*` start comments.
+constexpr bool may_be_joint_in_text(char c) { return c != '/'; }
+
 }  // namespace pinfut
 
 #endif  // PINFUT_TOKEN_CHARS_H_
