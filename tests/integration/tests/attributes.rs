@@ -55,8 +55,15 @@ impl Store for One {
     }
 }
 
+/// Held by every test that runs an instrumented method. tracing caches
+/// whether a callsite is wanted when the callsite is first hit; a first hit
+/// on one test's thread (no subscriber) while another test installs its
+/// scoped subscriber can leave the span disabled for both.
+static ONE_TRACING_TEST_AT_A_TIME: Mutex<()> = Mutex::new(());
+
 #[test]
 fn attributes_pass_through() {
+    let _serial = ONE_TRACING_TEST_AT_A_TIME.lock();
     let store: Arc<dyn Store> = Arc::new(One(1));
     assert_eq!(block_on(store.get_or("two", 7)), 7);
     assert_eq!(block_on(store.len()), 1);
@@ -64,6 +71,7 @@ fn attributes_pass_through() {
 
 #[test]
 fn instrumented_span_is_entered_while_the_future_runs() {
+    let _serial = ONE_TRACING_TEST_AT_A_TIME.lock();
     let log = Arc::new(Mutex::new(Vec::new()));
     let subscriber = Recorder {
         log: Arc::clone(&log),
