@@ -8,6 +8,7 @@
 #include "support/call_site_text.h"
 #include "support/expand_file.h"
 #include "token/chars.h"
+#include "token/open_copies.h"
 
 namespace pinfut::fuzz {
 
@@ -66,18 +67,9 @@ bool contains_ident(const TokenBuffer& tokens, TokenRange range, std::string_vie
 
 TokenRange add_numbered(TokenBuffer& to, const TokenBuffer& from, TokenRange range) {
   auto begin = static_cast<uint32_t>(to.size());
-  // The copies of the groups still open, innermost last, with the ends of
-  // the groups copied.
-  struct Open {
-    TokenId copy;
-    uint32_t end;
-  };
-  std::vector<Open> open;
+  OpenCopies open(to);
   for (uint32_t i = range.begin;; ++i) {
-    while (!open.empty() && open.back().end <= i) {
-      to.close_group(open.back().copy);
-      open.pop_back();
-    }
+    open.close_ending_by(i);
     if (i >= range.end) break;
     const Token& t = from.at(i);
     auto index = static_cast<uint32_t>(to.size());
@@ -93,7 +85,7 @@ TokenRange add_numbered(TokenBuffer& to, const TokenBuffer& from, TokenRange ran
         to.add_literal(from.text(t), span, index);
         break;
       case TokenKind::Group:
-        open.push_back({to.open_group(t.delimiter, span, index), t.end});
+        open.push(to.open_group(t.delimiter, span, index), t.end);
         break;
       case TokenKind::CallSiteText:
         fail("call-site text among the inputs: the compiler hands over the tokens it lexes to");

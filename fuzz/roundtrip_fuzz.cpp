@@ -24,6 +24,7 @@
 #include "syntax/layout_check.h"
 #include "syntax/parse_stream.h"
 #include "syntax/print.h"
+#include "token/open_copies.h"
 
 namespace pinfut::fuzz {
 namespace {
@@ -63,22 +64,15 @@ TokenRange without_inner_attributes(TokenBuffer& tokens, TokenRange item) {
 
 // What re-lexing printed text gives: invisible groups have no text.
 TokenRange without_invisible_groups(TokenBuffer& to, const TokenBuffer& from, TokenRange range) {
-  struct Open {
-    TokenId copy;
-    uint32_t end;
-  };
-  std::vector<Open> open;
+  OpenCopies open(to);
   auto begin = static_cast<uint32_t>(to.size());
   for (uint32_t i = range.begin;; ++i) {
-    while (!open.empty() && open.back().end <= i) {
-      to.close_group(open.back().copy);
-      open.pop_back();
-    }
+    open.close_ending_by(i);
     if (i >= range.end) break;
     const Token& t = from.at(i);
     if (t.is_group(Delimiter::None)) continue;
     if (t.is_group()) {
-      open.push_back({to.open_group(t.delimiter, t.span, t.origin), t.end});
+      open.push(to.open_group(t.delimiter, t.span, t.origin), t.end);
     } else {
       to.add_copy(from, TokenId{i});
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lexer/lexer.h"
+#include "token/open_copies.h"
 
 namespace pinfut {
 namespace {
@@ -16,21 +17,12 @@ namespace {
 // dropped; spans are kept.
 TokenRange mark_invisible(TokenBuffer& tokens, TokenRange range) {
   auto begin = static_cast<uint32_t>(tokens.size());
-  // The copies of the groups being copied, by the end of their original.
-  struct Open {
-    uint32_t end;
-    TokenId copy;
-  };
-  std::vector<Open> open;
+  OpenCopies open(tokens);
   bool invisible_next = false;
   for (uint32_t i = range.begin; i < range.end; ++i) {
-    while (!open.empty() && open.back().end <= i) {
-      tokens.close_group(open.back().copy);
-      open.pop_back();
-    }
+    open.close_ending_by(i);
     const Token& t = tokens.at(i);
-    uint32_t level_end = open.empty() ? range.end : open.back().end;
-    if (t.is_punct('@') && i + 1 < level_end && tokens.at(i + 1).is_group(Delimiter::Bracket)) {
+    if (t.is_punct('@') && i + 1 < open.level_end(range.end) && tokens.at(i + 1).is_group(Delimiter::Bracket)) {
       invisible_next = true;
       continue;
     }
@@ -38,16 +30,13 @@ TokenRange mark_invisible(TokenBuffer& tokens, TokenRange range) {
       Delimiter d = invisible_next ? Delimiter::None : t.delimiter;
       Span span = t.span;
       uint32_t end = t.end;
-      open.push_back({end, tokens.open_group(d, span)});
+      open.push(tokens.open_group(d, span), end);
     } else {
       tokens.add_token_copy(TokenId{i});
     }
     invisible_next = false;
   }
-  while (!open.empty()) {
-    tokens.close_group(open.back().copy);
-    open.pop_back();
-  }
+  open.close_ending_by(range.end);
   return {begin, static_cast<uint32_t>(tokens.size())};
 }
 

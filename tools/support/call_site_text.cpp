@@ -1,11 +1,10 @@
 #include "support/call_site_text.h"
 
-#include <vector>
-
 #include "expand/entry.h"
 #include "lexer/lexer.h"
 #include "syntax/compile_error.h"
 #include "token/chars.h"
+#include "token/open_copies.h"
 
 namespace pinfut::tools {
 namespace {
@@ -52,17 +51,9 @@ bool open_call_site_text(TokenBuffer& tokens, TokenRange range, TokenRange& open
     return true;
   }
   auto begin = static_cast<uint32_t>(tokens.size());
-  // The copies of the groups still open, by the ends of their originals.
-  struct Open {
-    uint32_t end;
-    TokenId copy;
-  };
-  std::vector<Open> open;
+  OpenCopies open(tokens);
   for (uint32_t i = range.begin;; ++i) {
-    while (!open.empty() && open.back().end <= i) {
-      tokens.close_group(open.back().copy);
-      open.pop_back();
-    }
+    open.close_ending_by(i);
     if (i >= range.end) break;
     if (tokens.at(i).is_call_site_text()) {
       // Lexing appends to the buffer that holds the text: read it first.
@@ -71,7 +62,7 @@ bool open_call_site_text(TokenBuffer& tokens, TokenRange range, TokenRange& open
       continue;
     }
     TokenId copy = tokens.add_token_copy(TokenId{i});
-    if (tokens[copy].is_group()) open.push_back({tokens.at(i).end, copy});
+    if (tokens[copy].is_group()) open.push(copy, tokens.at(i).end);
   }
   opened = {begin, static_cast<uint32_t>(tokens.size())};
   return true;

@@ -5,6 +5,7 @@
 #include "syntax/parse_stream.h"
 #include "syntax/parser.h"
 #include "syntax/tree.h"
+#include "token/open_copies.h"
 
 namespace pinfut::tools {
 namespace expand_file_detail {
@@ -145,19 +146,12 @@ void ef_expand_items(TokenBuffer& tokens, TokenRange file, const MacroEntry& ent
 // `expansions[k]`.
 TokenRange ef_copy_replacing(TokenBuffer& tokens, TokenRange file, const std::vector<Expansion>& expansions,
                              const std::vector<TokenRange>& replaced) {
-  struct Open {
-    TokenId copy;
-    uint32_t end;  // of the group copied
-  };
-  std::vector<Open> open;
+  OpenCopies open(tokens);
   auto begin = static_cast<uint32_t>(tokens.size());
   size_t next = 0;
   uint32_t i = file.begin;
   for (;;) {
-    while (!open.empty() && open.back().end <= i) {
-      tokens.close_group(open.back().copy);
-      open.pop_back();
-    }
+    open.close_ending_by(i);
     if (i >= file.end) break;
     if (next < replaced.size() && replaced[next].begin == i) {
       tokens.add_copies(tokens, expansions[next].output);
@@ -166,7 +160,7 @@ TokenRange ef_copy_replacing(TokenBuffer& tokens, TokenRange file, const std::ve
       continue;
     }
     TokenId copy = tokens.add_token_copy(TokenId{i});
-    if (tokens.at(i).is_group()) open.push_back({copy, tokens.at(i).end});
+    if (tokens.at(i).is_group()) open.push(copy, tokens.at(i).end);
     ++i;
   }
   return {begin, static_cast<uint32_t>(tokens.size())};
