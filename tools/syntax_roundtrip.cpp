@@ -405,20 +405,20 @@ class RoundtripRun {
   }
 
   // The compiler's first error in the file; none when it parses the file or
-  // cannot be asked.
+  // cannot say.
   std::optional<std::string> compiler_refusal(const std::string& path, pinfut::Edition edition) {
     std::optional<pinfut::tools::CompilerVerdict> verdict = ask_compiler(path, edition);
-    if (!verdict || verdict->parses) return std::nullopt;
-    return verdict->first_error;
+    if (!verdict || verdict->kind != pinfut::tools::CompilerVerdict::Kind::Refuses) return std::nullopt;
+    return verdict->message;
   }
 
   bool compiler_parses(const std::string& path, pinfut::Edition edition) {
     std::optional<pinfut::tools::CompilerVerdict> verdict = ask_compiler(path, edition);
-    return verdict && verdict->parses;
+    return verdict && verdict->kind == pinfut::tools::CompilerVerdict::Kind::Parses;
   }
 
-  // None when there is no compiler to ask; after the first time it could
-  // not be run, it is not asked again.
+  // None when there is no compiler to ask; once it could not be run, it is
+  // not asked again.
   std::optional<pinfut::tools::CompilerVerdict> ask_compiler(const std::string& path, pinfut::Edition edition) {
     if (options_.rustc.empty() || compiler_unavailable_) return std::nullopt;
     auto verdict = pinfut::tools::compiler_parses(options_.rustc, path, pinfut::tools::edition_name(edition));
@@ -427,7 +427,11 @@ class RoundtripRun {
       compiler_unavailable_ = true;
       return std::nullopt;
     }
-    return std::get<pinfut::tools::CompilerVerdict>(verdict);
+    const auto& got = std::get<pinfut::tools::CompilerVerdict>(verdict);
+    if (got.kind == pinfut::tools::CompilerVerdict::Kind::NoVerdict) {
+      std::printf("%s: the compiler gave no verdict: %s\n", path.c_str(), got.message.c_str());
+    }
+    return got;
   }
 
   const RoundtripOptions& options_;

@@ -16,7 +16,7 @@ std::variant<CompilerVerdict, std::string> compiler_parses(const std::string& ru
                          "", options);
   if (const std::string* why = std::get_if<std::string>(&run)) return *why;
   const ProcessResult& result = std::get<ProcessResult>(run);
-  if (result.exit_code == 0) return CompilerVerdict{.parses = true, .first_error = {}};
+  if (result.exit_code == 0) return CompilerVerdict{.kind = CompilerVerdict::Kind::Parses, .message = {}};
   // Short diagnostics are one line each: `FILE:LINE:COL: error: message`.
   std::istringstream lines(result.output);
   std::string first_line;
@@ -24,9 +24,11 @@ std::variant<CompilerVerdict, std::string> compiler_parses(const std::string& ru
     if (first_line.empty()) first_line = line;
     if (!line.starts_with(path + ":")) continue;
     std::string rest = line.substr(path.size() + 1);
-    if (rest.find(": error") != std::string::npos) return CompilerVerdict{.parses = false, .first_error = rest};
+    if (rest.find(": error") != std::string::npos) {
+      return CompilerVerdict{.kind = CompilerVerdict::Kind::Refuses, .message = rest};
+    }
   }
-  return rustc + " failed without an error in the file" + (first_line.empty() ? "" : ": " + first_line);
+  return CompilerVerdict{.kind = CompilerVerdict::Kind::NoVerdict, .message = first_line};
 }
 
 }  // namespace pinfut::tools

@@ -13,14 +13,15 @@
 namespace pinfut::tools {
 
 struct CompilerVerdict {
-  bool parses = false;
-  // When it does not: the compiler's first error, as `LINE:COL: message`.
-  std::string first_error;
+  enum class Kind { Parses, Refuses, NoVerdict } kind = Kind::NoVerdict;
+  // Refuses: the compiler's first error, as `LINE:COL: error: message`.
+  // NoVerdict: what the compiler printed first when it failed without an
+  // error in the file (an internal error, an option it does not know).
+  std::string message;
 };
 
 // What `rustc` (a program on PATH or a path to one) makes of `file` in
-// `edition`; a message when it could not be asked (not installed, or it
-// failed without an error about the file).
+// `edition`; a message when it cannot be run at all.
 std::variant<CompilerVerdict, std::string> compiler_parses(const std::string& rustc,
                                                            const std::filesystem::path& file,
                                                            std::string_view edition);
