@@ -217,7 +217,11 @@ impl Toolchain {
             command.arg(if host.crt_static { "/MT" } else { "/MD" });
             command.arg("/I").arg(include);
             support::add_words(&mut command, extra);
-            command.arg("/c").arg(source);
+            // The source by `/Tp`: clang-cl on a Unix-like host would read
+            // a bare path starting with `/` as an option.
+            let mut input = OsString::from("/Tp");
+            input.push(source);
+            command.arg("/c").arg(input);
             let mut out = OsString::from("/Fo");
             out.push(object);
             command.arg(out);
