@@ -288,7 +288,9 @@ def check_clang_cl(checks, build_script, scratch):
     4-byte `long`, the MSVC ABI), and llvm-lib archives it. Without
     Microsoft's headers the standard library is MinGW-w64's libstdc++, read
     first under the GNU identity its headers need."""
-    clang_cl = shutil.which("clang-cl-14") or shutil.which("clang-cl")
+    # LLVM's own directory, where llvm-lib stands beside clang-cl.
+    clang_cl = next((p for p in ["/usr/lib/llvm-14/bin/clang-cl"] if os.path.exists(p)), None) \
+        or shutil.which("clang-cl")
     mingw_cxx = sorted(glob.glob("/usr/lib/gcc/x86_64-w64-mingw32/*-posix/include/c++"))
     work = os.path.join(scratch, "clang-cl")
     out_dir = os.path.join(work, "out")
@@ -406,7 +408,8 @@ def check_mingw(checks, build_script, scratch, wine):
     windows = os.path.join(work, "abi-smoke.exe")
     subprocess.run([cxx, "-std=c++20", "-I", SRC, smoke, library, "-static", "-o", windows], check=True)
     expected = subprocess.run([native], capture_output=True, text=True, check=True).stdout
-    wine_env = dict(os.environ, WINEPREFIX=os.path.join(scratch, "wine"), WINEDEBUG="-all")
+    wine_env = dict(os.environ, WINEDEBUG="-all")
+    wine_env.setdefault("WINEPREFIX", os.path.join(scratch, "wine"))
     got = subprocess.run([wine, windows], capture_output=True, text=True, env=wine_env)
     problems = []
     if got.returncode != 0:
