@@ -48,7 +48,7 @@ pub fn compile_all(
             Ok(child) => running.push(Running { child, command: describe(&command), source: name }),
             // Every source would fail the same way: say once what is missing.
             Err(e) => {
-                for mut compiler in running {
+                for compiler in &mut running {
                     let _ = compiler.child.kill();
                     let _ = compiler.child.wait();
                 }
@@ -60,8 +60,8 @@ pub fn compile_all(
             }
         }
     }
-    for compiler in running {
-        compiler.finish(&mut failures);
+    while !running.is_empty() {
+        running.remove(0).finish(&mut failures);
     }
     if !failures.is_empty() {
         fail(&format!("the C++ engine did not compile\n{failures}"));

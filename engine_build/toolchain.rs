@@ -27,11 +27,8 @@ pub struct Host {
 
 impl Host {
     pub fn from_cargo() -> Host {
-        let features = var_string("CARGO_CFG_TARGET_FEATURE");
-        let mut crt_static = false;
-        for feature in features.split(',') {
-            crt_static |= feature == "crt-static";
-        }
+        // No other feature's name holds this one's.
+        let crt_static = contains(var_string("CARGO_CFG_TARGET_FEATURE").as_bytes(), "crt-static");
         Host {
             os: var_string("CARGO_CFG_TARGET_OS"),
             env: var_string("CARGO_CFG_TARGET_ENV"),
@@ -212,7 +209,9 @@ impl Toolchain {
     pub fn compile(&self, host: &Host, source: &Path, object: &Path, include: &Path, extra: &str) -> Command {
         let mut command = self.command(&self.compiler);
         if self.dialect == Dialect::Msvc {
-            command.args(MSVC_FLAGS);
+            for flag in &MSVC_FLAGS {
+                command.arg(flag);
+            }
             // The C runtime Rust links: mixing the two fails at link time.
             command.arg(if host.crt_static { "/MT" } else { "/MD" });
             command.arg("/I").arg(include);
@@ -228,10 +227,13 @@ impl Toolchain {
             return command;
         }
         command.arg("-std=c++20");
-        if self.dialect == Dialect::Clang {
-            command.args(CLANG_OPTIMISATION);
+        let optimisation: &[&str] = if self.dialect == Dialect::Clang {
+            &CLANG_OPTIMISATION
         } else {
-            command.args(GCC_OPTIMISATION);
+            &GCC_OPTIMISATION
+        };
+        for flag in optimisation {
+            command.arg(flag);
         }
         command.arg(NO_EXCEPTIONS);
         // Windows code is relocated, never position-independent: Clang
@@ -257,7 +259,9 @@ impl Toolchain {
         } else {
             command.arg("crs").arg(library);
         }
-        command.args(objects);
+        for object in objects {
+            command.arg(object);
+        }
         command
     }
 }
@@ -273,14 +277,14 @@ fn set_up_cl() -> Option<PathBuf> {
 /// The program's name without directory and `.exe`, in lower case.
 fn stem(program: &OsStr) -> String {
     let path = Path::new(program);
-    let name = match path.file_name() {
+    let mut name = match path.file_name() {
         Some(name) => name.to_string_lossy().to_ascii_lowercase(),
         None => String::new(),
     };
-    match name.strip_suffix(".exe") {
-        Some(stem) => String::from(stem),
-        None => name,
+    if ends_with(&name, ".exe") {
+        name.truncate(name.len() - 4);
     }
+    name
 }
 
 /// `cl`, `clang-cl`, `clang-cl-14`: drivers that take MSVC's options.

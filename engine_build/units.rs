@@ -1,16 +1,17 @@
 //! The engine's sources and the translation units they are compiled as.
 //!
-//! The sources are compiled as four unity units, each `#include`-ing its
+//! The sources are compiled as two unity units, each `#include`-ing its
 //! share of them: the standard headers, and the templates every source
-//! instantiates, are compiled four times instead of once per source. The
-//! split is by folder, so that the files that call each other in the
-//! hottest loops share a unit: the tokens and the syntax tree with its
-//! parser (`FIRST_GROUP_DIRS`) against everything else, each of the two
-//! cut in two at half its bytes. The layout depends on the sources alone,
-//! never on the number of jobs, so that every builder gets the same engine
-//! from the same sources.
+//! instantiates, are compiled twice instead of once per source. The split
+//! is by folder, so that the files that call each other in the hottest
+//! loops share a unit: the tokens and the syntax tree with its parser
+//! (`FIRST_GROUP_DIRS`) against everything else. The layout depends on the
+//! sources alone, never on the number of jobs, so that every builder gets
+//! the same engine from the same sources. Two, not four: four units cost a
+//! quarter more compile instructions, which a build on two cores, or one
+//! whose other crates keep the cores busy, pays in full
+//! (docs/PERFORMANCE.md, "The engine's build").
 
-use std::fs;
 use std::path::{Path, PathBuf};
 
 use crate::support::{create_dir, ends_with, file_name, is_one_of, read_dir, write_if_changed};
@@ -62,17 +63,14 @@ pub fn engine_sources(src: &Path) -> [Vec<PathBuf>; 2] {
     [first, second]
 }
 
-/// Writes the unity sources into `dir` and returns their paths: each group
-/// cut in two at half its bytes.
+/// Writes the unity sources into `dir`, one per group, and returns their
+/// paths.
 pub fn write_unity_units(groups: [Vec<PathBuf>; 2], src: &Path, dir: &Path) -> Vec<PathBuf> {
     create_dir(dir);
-    let [mut first, mut second] = groups;
-    let first_half_two = split_off_half(&mut first);
-    let second_half_two = split_off_half(&mut second);
     let mut units = Vec::new();
-    for group in [first, first_half_two, second, second_half_two] {
+    for group in &groups {
         let path = dir.join(format!("engine-{}.cpp", units.len()));
-        write_unity_unit(&group, src, &path);
+        write_unity_unit(group, src, &path);
         units.push(path);
     }
     units
@@ -105,28 +103,6 @@ fn collect_sources(dir: &Path, in_first: bool, first: &mut Vec<PathBuf>, second:
             }
         }
     }
-}
-
-/// Moves the sources of `sources` after about half its bytes into a list of
-/// their own, keeping their order; returns that list.
-fn split_off_half(sources: &mut Vec<PathBuf>) -> Vec<PathBuf> {
-    let mut sizes = Vec::new();
-    let mut total = 0;
-    for source in sources.iter() {
-        let size = match fs::metadata(source) {
-            Ok(metadata) => metadata.len(),
-            Err(_) => 0,
-        };
-        sizes.push(size);
-        total += size;
-    }
-    let mut at = 0;
-    let mut so_far = 0;
-    while at < sizes.len() && so_far < total / 2 {
-        so_far += sizes[at];
-        at += 1;
-    }
-    sources.split_off(at)
 }
 
 /// Writes the unity source `path`, including `sources` (paths under `src`).

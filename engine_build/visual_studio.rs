@@ -51,16 +51,20 @@ pub fn developer_environment(host: &Host, out_dir: &Path) -> Option<DeveloperEnv
     let mut env = Vec::new();
     let mut path = None;
     for line in lines(&printed) {
-        if let Some((name, value)) = line.split_once('=') {
-            // cmd keeps per-drive current directories as `=C:=C:\...`.
-            if name.is_empty() {
-                continue;
-            }
-            if name.eq_ignore_ascii_case("PATH") {
-                path = Some(OsString::from(value));
-            }
-            env.push((OsString::from(name), OsString::from(value)));
+        // cmd keeps per-drive current directories as `=C:=C:\...`: a
+        // name starts at the first character, not at an `=`.
+        let mut equals = 1;
+        while equals < line.len() && line.as_bytes()[equals] != b'=' {
+            equals += 1;
         }
+        if line.starts_with('=') || equals == line.len() {
+            continue;
+        }
+        let (name, value) = (&line[..equals], &line[equals + 1..]);
+        if name.eq_ignore_ascii_case("PATH") {
+            path = Some(OsString::from(value));
+        }
+        env.push((OsString::from(name), OsString::from(value)));
     }
     let cl = find_in_path(&path?, "cl.exe")?;
     Some(DeveloperEnvironment { cl, env })
@@ -81,11 +85,13 @@ fn newest_installation(component: &str) -> Option<PathBuf> {
         }
     }
     let mut command = Command::new(vswhere?);
-    command.args(["-latest", "-products", "*", "-requires", component, "-property", "installationPath"]);
+    for arg in ["-latest", "-products", "*", "-requires", component, "-property", "installationPath"] {
+        command.arg(arg);
+    }
     let printed = support::finish_query(support::start_query(command));
     let printed = String::from_utf8_lossy(&printed);
-    let first = lines(&printed).into_iter().next()?;
-    Some(PathBuf::from(first.trim()))
+    let lines = lines(&printed);
+    Some(PathBuf::from(*lines.first()?))
 }
 
 /// The machine's architecture as vcvarsall names it; a 32-bit process on a

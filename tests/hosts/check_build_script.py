@@ -29,7 +29,7 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SRC = os.path.join(ROOT, "src")
-UNITS = 4
+UNITS = 2
 
 # A stand-in for a compiler or archiver: records its arguments and the
 # variables a developer environment sets, then makes the output named by
