@@ -253,6 +253,16 @@ def check_msvc(checks, build_script, scratch):
             problems.append(f"the message does not name {words!r}: {run.stderr!r}")
     checks.case("MSVC: no compiler found stops the build with one message naming what to install or set", problems)
 
+    # The same for a GCC-like host whose compiler cannot be run.
+    env = cargo_env(os.path.join(work, "out"), "/usr/bin:/bin", "x86_64-pc-windows-gnu", "gnu")
+    env["CXX"] = os.path.join(work, "no-such-g++")
+    run = subprocess.run([build_script], env=env, capture_output=True, text=True)
+    problems = []
+    if run.returncode == 0 or run.stderr.count("error:") != 1 or "install g++ 12" not in run.stderr \
+            or "set CXX" not in run.stderr:
+        problems.append(f"exit status {run.returncode}, expected one error naming g++ and CXX: {run.stderr!r}")
+    checks.case("Windows GNU: a compiler that cannot be run stops the build with one message", problems)
+
 
 # Identifiers MSVC does not know that Clang in its MSVC mode still takes;
 # poisoned once the standard headers are in, so that the engine's own code
