@@ -37,7 +37,13 @@ use std::path::PathBuf;
 use support::{contains, fail, finish_query, start_version_query, var, var_string};
 use toolchain::Host;
 
-const WATCHED_VARIABLES: [&str; 5] = ["CXX", "CXXFLAGS", "AR", "PINFUT_CXXSTDLIB", "PINFUT_PER_FILE"];
+const WATCHED_VARIABLES: [&str; 5] = [
+    "CXX",
+    "CXXFLAGS",
+    "AR",
+    "PINFUT_CXXSTDLIB",
+    "PINFUT_PER_FILE",
+];
 
 fn main() {
     let src = PathBuf::from(required("CARGO_MANIFEST_DIR")).join("src");
@@ -62,7 +68,11 @@ fn main() {
     // How many compilers run at once; the layout does not depend on it.
     let jobs = var_string("NUM_JOBS").parse().unwrap_or(2);
     let objects = compile::compile_all(&toolchain, &host, &units, &src, &out_dir, jobs);
-    compile::archive(&toolchain, &out_dir.join(host.library_file("pinfut_engine")), &objects);
+    compile::archive(
+        &toolchain,
+        &out_dir.join(host.library_file("pinfut_engine")),
+        &objects,
+    );
 
     println!("cargo::rustc-link-search=native={}", out_dir.display());
     println!("cargo::rustc-link-lib=static=pinfut_engine");

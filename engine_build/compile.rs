@@ -45,7 +45,11 @@ pub fn compile_all(
         command.stderr(Stdio::piped());
         objects.push(object);
         match command.spawn() {
-            Ok(child) => running.push(Running { child, command: describe(&command), source: name }),
+            Ok(child) => running.push(Running {
+                child,
+                command: describe(&command),
+                source: name,
+            }),
             // Every source would fail the same way: say once what is missing.
             Err(e) => {
                 for compiler in &mut running {

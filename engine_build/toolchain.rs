@@ -28,7 +28,10 @@ pub struct Host {
 impl Host {
     pub fn from_cargo() -> Host {
         // No other feature's name holds this one's.
-        let crt_static = contains(var_string("CARGO_CFG_TARGET_FEATURE").as_bytes(), "crt-static");
+        let crt_static = contains(
+            var_string("CARGO_CFG_TARGET_FEATURE").as_bytes(),
+            "crt-static",
+        );
         Host {
             os: var_string("CARGO_CFG_TARGET_OS"),
             env: var_string("CARGO_CFG_TARGET_ENV"),
@@ -100,7 +103,7 @@ const GCC_MISSING: &str = "The macro's engine is C++20: install g++ 12 or later 
                            later), or set CXX to the compiler to use.";
 
 const MSVC_MISSING: &str = "The macro's engine is C++20 and the Rust toolchain is MSVC's: install \
-                            Visual Studio Build Tools 2019 or later with the \"Desktop development \
+                            Visual Studio Build Tools 2019 (16.11) or later with the \"Desktop development \
                             with C++\" workload, or run cargo from a Developer Command Prompt, or \
                             set CXX (and AR) to the compiler to use, such as clang-cl.";
 
@@ -138,10 +141,20 @@ pub fn start_discovery(host: &Host, out_dir: &Path) -> Pending {
         None => OsString::from("c++"),
     };
     if is_msvc_driver(&compiler) {
-        return Pending { compiler, dialect: Some(Dialect::Msvc), env, version: None };
+        return Pending {
+            compiler,
+            dialect: Some(Dialect::Msvc),
+            env,
+            version: None,
+        };
     }
     let version = support::start_version_query(&compiler);
-    Pending { compiler, dialect: None, env, version }
+    Pending {
+        compiler,
+        dialect: None,
+        env,
+        version,
+    }
 }
 
 impl Pending {
@@ -160,7 +173,13 @@ impl Pending {
             None if dialect == Dialect::Msvc => default_lib_tool(&self.compiler, &self.env),
             None => OsString::from("ar"),
         };
-        Toolchain { compiler: self.compiler, dialect, archiver, lib_style_archiver, env: self.env }
+        Toolchain {
+            compiler: self.compiler,
+            dialect,
+            archiver,
+            lib_style_archiver,
+            env: self.env,
+        }
     }
 }
 
@@ -184,7 +203,14 @@ const NO_EXCEPTIONS: &str = "-fno-exceptions";
 /// reads the sources as what they are; `/Zc:__cplusplus` makes the macro
 /// tell C++20. `/std:c++20` implies the standard conformance of
 /// `/permissive-`.
-const MSVC_FLAGS: [&str; 6] = ["/nologo", "/std:c++20", "/O2", "/EHsc", "/utf-8", "/Zc:__cplusplus"];
+const MSVC_FLAGS: [&str; 6] = [
+    "/nologo",
+    "/std:c++20",
+    "/O2",
+    "/EHsc",
+    "/utf-8",
+    "/Zc:__cplusplus",
+];
 
 impl Toolchain {
     /// A command running `program` with the developer environment, if any.
@@ -206,7 +232,14 @@ impl Toolchain {
 
     /// The command compiling `source` into `object`: our flags, then the
     /// user's `extra` ones.
-    pub fn compile(&self, host: &Host, source: &Path, object: &Path, include: &Path, extra: &str) -> Command {
+    pub fn compile(
+        &self,
+        host: &Host,
+        source: &Path,
+        object: &Path,
+        include: &Path,
+        extra: &str,
+    ) -> Command {
         let mut command = self.command(&self.compiler);
         if self.dialect == Dialect::Msvc {
             for flag in &MSVC_FLAGS {

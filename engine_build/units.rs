@@ -90,7 +90,12 @@ fn is_engine_file(name: &str) -> bool {
 
 /// Adds the engine sources under `dir` to `first` when `in_first` (but those
 /// named in `SECOND_GROUP_FILES`), else to `second`.
-fn collect_sources(dir: &Path, in_first: bool, first: &mut Vec<PathBuf>, second: &mut Vec<PathBuf>) {
+fn collect_sources(
+    dir: &Path,
+    in_first: bool,
+    first: &mut Vec<PathBuf>,
+    second: &mut Vec<PathBuf>,
+) {
     for path in read_dir(dir) {
         let name = file_name(&path);
         if path.is_dir() {

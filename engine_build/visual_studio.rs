@@ -26,7 +26,11 @@ pub fn developer_environment(host: &Host, out_dir: &Path) -> Option<DeveloperEnv
         _ => return None,
     };
     let installation = newest_installation(component)?;
-    let vcvarsall = installation.join("VC").join("Auxiliary").join("Build").join("vcvarsall.bat");
+    let vcvarsall = installation
+        .join("VC")
+        .join("Auxiliary")
+        .join("Build")
+        .join("vcvarsall.bat");
     if !vcvarsall.is_file() {
         return None;
     }
@@ -42,7 +46,10 @@ pub fn developer_environment(host: &Host, out_dir: &Path) -> Option<DeveloperEnv
     let script = out_dir.join("vcvars.cmd");
     write_if_changed(
         &script,
-        &format!("@call \"{}\" {arch} >nul\r\n@if errorlevel 1 exit /b 1\r\n@set\r\n", vcvarsall.display()),
+        &format!(
+            "@call \"{}\" {arch} >nul\r\n@if errorlevel 1 exit /b 1\r\n@set\r\n",
+            vcvarsall.display()
+        ),
     );
     let mut command = Command::new("cmd");
     command.arg("/d").arg("/c").arg(&script);
@@ -76,8 +83,10 @@ fn newest_installation(component: &str) -> Option<PathBuf> {
     let mut vswhere = None;
     for root in ["ProgramFiles(x86)", "ProgramFiles"] {
         if let Some(dir) = var(root) {
-            let candidate =
-                PathBuf::from(dir).join("Microsoft Visual Studio").join("Installer").join("vswhere.exe");
+            let candidate = PathBuf::from(dir)
+                .join("Microsoft Visual Studio")
+                .join("Installer")
+                .join("vswhere.exe");
             if candidate.is_file() {
                 vswhere = Some(candidate);
                 break;
@@ -85,7 +94,15 @@ fn newest_installation(component: &str) -> Option<PathBuf> {
         }
     }
     let mut command = Command::new(vswhere?);
-    for arg in ["-latest", "-products", "*", "-requires", component, "-property", "installationPath"] {
+    for arg in [
+        "-latest",
+        "-products",
+        "*",
+        "-requires",
+        component,
+        "-property",
+        "installationPath",
+    ] {
         command.arg(arg);
     }
     let printed = support::finish_query(support::start_query(command));
