@@ -334,11 +334,12 @@ def report(figures):
             base = profiles[(n, BASELINE)]
             for variant in VARIANTS:
                 p = profiles[(n, variant)]
-                share = 100 * p["evaluate_obligation"] / p["total"] if p["total"] else 0
+                obligations, runs = p["evaluate_obligation"], p["evaluate_obligation runs"]
+                share = 100 * obligations / p["total"] if p["total"] else 0
                 cells = [f"{p['total'] / 1e6:.0f} ms ({ratio(p['total'], base['total'])})",
-                         f"{p['evaluate_obligation'] / 1e6:.0f} ms, {share:.0f}% "
-                         f"(**{ratio(p['evaluate_obligation'], base['evaluate_obligation'])}**)",
-                         f"{p['evaluate_obligation runs']:.0f} ({ratio(p['evaluate_obligation runs'], base['evaluate_obligation runs'])})"]
+                         f"{obligations / 1e6:.0f} ms, {share:.0f}% "
+                         f"(**{ratio(obligations, base['evaluate_obligation'])}**)",
+                         f"{runs:.0f} ({ratio(runs, base['evaluate_obligation runs'])})"]
                 cells += [f"{p[name] / 1e6:.0f} ms ({ratio(p[name], base[name])})" for name in PROFILED[1:]]
                 lines.append(f"| {n} | {LABELS[variant]} | " + " | ".join(cells) + " |")
         lines.append("")

@@ -3,7 +3,7 @@
 docs/PERFORMANCE.md for what each figure means). Started by bench/run.sh.
 
 Sections, all by default: expansion, build, micro, typecheck, memory; and
-downstream, run only when named (about 20 minutes).
+downstream, run only when named (about 30 minutes).
 """
 import argparse
 import json
