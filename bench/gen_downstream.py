@@ -41,17 +41,15 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 VARIANTS = ["default", "pasted", "merged", "handwritten"]
 IMPLS_PER_TRAIT = 4
-
-
 ELIDED = re.compile(r"&(?!')")
 ONE_LIFETIME = "&'a "
 
 
 class Method:
     """One async method of every trait. `params` are (name, type) pairs with
-    the types as the user writes them: a bare `&` is an elided lifetime, the
-    first character of a type its outer one. `body` is the impl's body
-    (`{p}` the state part the impl works on), `default` the trait's."""
+    the types as the user writes them: a `&` without a lifetime is an
+    elided one, the outer one when it starts the type. `body` is the impl's
+    body (`{p}` the state part the impl works on), `default` the trait's."""
 
     def __init__(self, name, params, ret, generics="", body=None, default=None):
         self.name, self.params, self.ret, self.generics = name, params, ret, generics
