@@ -2,7 +2,8 @@
 """Runs every benchmark of the macro and prints one table (see
 docs/PERFORMANCE.md for what each figure means). Started by bench/run.sh.
 
-Sections, all by default: expansion, build, micro, typecheck, memory.
+Sections, all by default: expansion, build, micro, typecheck, memory; and
+downstream, run only when named (about 30 minutes).
 """
 import argparse
 import json
@@ -15,6 +16,7 @@ import sys
 import tempfile
 import time
 
+import downstream
 import memory
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -84,13 +86,12 @@ def timed(command, cwd=None, env=None, stdout=subprocess.DEVNULL, stderr=subproc
 # --- setup -----------------------------------------------------------------
 
 
-def build_engine_tools():
+def build_engine_tools(targets):
     """The expander tool and the micro-benchmarks, optimised."""
     generator = ["-G", "Ninja"] if shutil.which("ninja") else []
     run(["cmake", "-S", ROOT, "-B", CMAKE_BUILD, *generator, "-DCMAKE_BUILD_TYPE=Release",
          "-DPINFUT_TESTS=OFF", "-DPINFUT_BENCHMARKS=ON"], stdout=subprocess.DEVNULL)
-    run(["cmake", "--build", CMAKE_BUILD, "--parallel", "--target", "pinfut-expand", "pinfut_bench", "abi-memory"],
-        stdout=subprocess.DEVNULL)
+    run(["cmake", "--build", CMAKE_BUILD, "--parallel", "--target", *targets], stdout=subprocess.DEVNULL)
 
 
 def build_macros():
@@ -257,7 +258,7 @@ def ms(seconds):
     return f"{seconds * 1000:.0f} ms"
 
 
-def report(sections, expansion, builds, micro, typecheck, memory_figures, main_size):
+def report(sections, expansion, builds, micro, typecheck, memory_figures, downstream_figures, main_size):
     lines = [f"Machine: {machine()}", ""]
     if expansion:
         e = expansion[main_size]
@@ -315,35 +316,42 @@ def report(sections, expansion, builds, micro, typecheck, memory_figures, main_s
                   f"- generated / hand-written: **{t['generated'] / t['handwritten']:.2f}**", ""]
     if memory_figures:
         lines += [memory.report(memory_figures)]
+    if downstream_figures:
+        lines += [downstream.report(downstream_figures)]
     return "\n".join(lines)
 
 
 def main():
     parser = argparse.ArgumentParser(description="Runs the benchmarks and prints the table.")
     parser.add_argument("sections", nargs="*", metavar="section",
-                        help="expansion, build, micro, typecheck, memory (default: all)")
+                        help="expansion, build, micro, typecheck, memory (default: all of these), downstream")
     parser.add_argument("--runs", type=int, default=5, help="runs per expansion figure (median)")
     parser.add_argument("--build-runs", type=int, default=3, help="runs per clean-build figure (median)")
     parser.add_argument("--sizes", default="500x8,100x8,2000x8",
                         help="NxM crate sizes; the first is the main one, the rest the scaling")
     parser.add_argument("--typecheck-size", default="100x8")
+    parser.add_argument("--downstream-sizes", default="12,50", help="traits of the downstream crates")
+    parser.add_argument("--downstream-runs", type=int, default=5, help="runs per downstream timing (median)")
+    parser.add_argument("--downstream-state", type=int, default=8, help="parts of the downstream crate's state")
     args = parser.parse_args()
 
     all_sections = ["expansion", "build", "micro", "typecheck", "memory"]
     args.sections = args.sections or all_sections
-    unknown = set(args.sections) - set(all_sections)
+    unknown = set(args.sections) - set(all_sections) - {"downstream"}
     if unknown:
         parser.error(f"unknown sections: {sorted(unknown)}")
     sizes = [tuple(int(x) for x in s.split("x")) for s in args.sizes.split(",")]
     os.makedirs(WORK, exist_ok=True)
     setup_cargo_home()
     log("building the engine tools and the macros")
-    build_engine_tools()
+    targets = ["pinfut-expand"] + (["pinfut_bench"] if "micro" in args.sections else []) + \
+        (["abi-memory"] if "memory" in args.sections else [])
+    build_engine_tools(targets)
     libraries = deps = None
     if {"expansion", "typecheck"} & set(args.sections):
         libraries, deps = build_macros()
 
-    expansion = builds = micro = typecheck = memory_figures = None
+    expansion = builds = micro = typecheck = memory_figures = downstream_figures = None
     if "expansion" in args.sections:
         expansion = measure_expansion(libraries, deps, sizes, args.runs)
     if "build" in args.sections:
@@ -357,8 +365,12 @@ def main():
 
     if "memory" in args.sections:
         memory_figures = memory.measure(CMAKE_BUILD)
+    if "downstream" in args.sections:
+        downstream_figures = downstream.measure(os.path.join(CMAKE_BUILD, "pinfut-expand"), CARGO_HOME,
+                                                [int(n) for n in args.downstream_sizes.split(",")],
+                                                args.downstream_runs, args.downstream_state)
 
-    text = report(args.sections, expansion, builds, micro, typecheck, memory_figures, sizes[0])
+    text = report(args.sections, expansion, builds, micro, typecheck, memory_figures, downstream_figures, sizes[0])
     with open(os.path.join(WORK, "results.md"), "w") as f:
         f.write(text + "\n")
     print(text)
