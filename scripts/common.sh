@@ -26,6 +26,9 @@ install_missing() {
   fi
 }
 
+# The Debian packages of the crates the integration crate depends on.
+integration_crates=(librust-tokio-dev librust-futures-dev librust-trybuild-dev librust-tracing-dev)
+
 # choose_registry CRATE_PACKAGE...: sets `registry` to `debian` when those
 # Debian packages of crates are installed (or can be, as root), else to
 # `crates-io`; PINFUT_REGISTRY=debian|crates-io decides when set.

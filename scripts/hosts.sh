@@ -21,15 +21,14 @@ cd "$root"
 
 source "$root/scripts/common.sh"
 
-crates=(librust-tokio-dev librust-futures-dev librust-trybuild-dev librust-tracing-dev)
-choose_registry "${crates[@]}"
+choose_registry "${integration_crates[@]}"
 
 step "hosts: system packages"
 missing=()
 if command -v dpkg-query >/dev/null; then
   wanted=(libc++-dev libc++abi-dev clang-14 clang-tools-14 llvm-14 g++-mingw-w64-x86-64 wine64 libgtest-dev cmake
           ninja-build)
-  [ "$registry" = debian ] && wanted+=("${crates[@]}")
+  [ "$registry" = debian ] && wanted+=("${integration_crates[@]}")
   for package in "${wanted[@]}"; do have_package "$package" || missing+=("$package"); done
 fi
 install_missing "${missing[@]}"

@@ -14,8 +14,7 @@ cd "$root"
 
 source "$root/scripts/common.sh"
 
-crates=(librust-tokio-dev librust-futures-dev librust-trybuild-dev librust-tracing-dev)
-choose_registry "${crates[@]}"
+choose_registry "${integration_crates[@]}"
 
 step "system packages"
 missing=()
@@ -24,7 +23,7 @@ command -v ninja >/dev/null || missing+=(ninja-build)
 command -v g++ >/dev/null || missing+=(g++)
 if command -v dpkg-query >/dev/null; then
   wanted=(libgtest-dev rust-src)
-  [ "$registry" = debian ] && wanted+=("${crates[@]}")
+  [ "$registry" = debian ] && wanted+=("${integration_crates[@]}")
   for package in "${wanted[@]}"; do have_package "$package" || missing+=("$package"); done
 fi
 install_missing "${missing[@]}"
