@@ -1,6 +1,7 @@
 //! Compiles the C++ engine under `src/` into a static library and links it,
-//! with the C++ runtime, into the macro; tells `src/lib.rs` whether the
-//! compiler is a nightly one.
+//! with the C++ runtime, into the macro; writes the C ABI's format
+//! (`src/bridge/records.def`) as Rust constants for `src/lib.rs`; tells
+//! `src/lib.rs` whether the compiler is a nightly one.
 //!
 //! The sources are compiled as two unity translation units, each
 //! `#include`-ing its share of them (see `FIRST_UNIT_DIRS`), side by side when
@@ -114,6 +115,8 @@ fn main() {
         }
     }
 
+    write_record_constants(&src, &out_dir);
+
     let mut jobs = 2;
     if let Ok(n) = env::var("NUM_JOBS") {
         jobs = n.parse().unwrap_or(1);
@@ -158,6 +161,218 @@ fn main() {
     let version = finish_version_query(rustc_version);
     if contains(&version, "-nightly") || contains(&version, "-dev") {
         println!("cargo::rustc-cfg=pinfut_nightly");
+    }
+}
+
+/// Writes the facts of the C ABI's byte format that the Rust layer uses
+/// (record tags, span, delimiter and spacing codes, the characters of
+/// punctuation and call-site text, the largest input record's fixed part)
+/// from `src/bridge/records.def` into `OUT_DIR/records.rs`, so that the
+/// format is written down once for both languages. An entry is a line that
+/// starts with its macro's name.
+fn write_record_constants(src: &Path, out_dir: &Path) {
+    let path = src.join("bridge").join("records.def");
+    let def = match fs::read_to_string(&path) {
+        Ok(text) => text,
+        Err(e) => fail(&format!("cannot read {}: {e}", path.display())),
+    };
+    let mut tags = String::new();
+    let mut locations = String::new();
+    let mut resolutions = String::new();
+    let mut delimiters = String::new();
+    let mut spacings = String::new();
+    let mut rest = String::new();
+    // By code, which must count from 0.
+    let mut delimiter_names: Vec<&str> = Vec::new();
+    let mut open_chars = String::new();
+    let mut close_chars = String::new();
+    let mut refused_starts = String::new();
+    let mut never_joint = String::new();
+    let mut input_header = 0;
+    for line in def.lines() {
+        let Some((name, args, _)) = def_entry(line) else {
+            continue;
+        };
+        let constant = |args: &[&str]| {
+            format!(
+                "    pub const {}: u8 = {};\n",
+                upper_snake(args[0]),
+                args[1]
+            )
+        };
+        match (name, args.len()) {
+            ("PINFUT_RECORD", 5) => {
+                tags.push_str(&constant(&args));
+                if args[2] == "Both" {
+                    // The tag, then the fields: a text counts its length.
+                    let mut bytes = 1;
+                    let mut fields = args[4];
+                    while let Some((_, field, end)) = def_entry(fields) {
+                        let small = ["Flag", "Char", "Spacing", "Delimiter"];
+                        bytes += if field.len() == 2 && is_one_of(field[1], &small) {
+                            1
+                        } else {
+                            4
+                        };
+                        fields = &fields[end..];
+                        fields = &fields[skip_spaces(fields.as_bytes(), 0)..];
+                    }
+                    input_header = input_header.max(bytes);
+                }
+            }
+            ("PINFUT_SPAN_LOCATION", 3) => locations.push_str(&constant(&args)),
+            ("PINFUT_SPAN_RESOLUTION", 2) => resolutions.push_str(&constant(&args)),
+            ("PINFUT_CONSTANT", 2) => {
+                rest.push_str(&format!(
+                    "pub const {}: u32 = {};\n",
+                    upper_snake(args[0]),
+                    args[1]
+                ));
+            }
+            ("PINFUT_DELIMITER", 4) => {
+                if args[1] != delimiter_names.len().to_string() {
+                    fail("records.def: delimiter codes must count from 0");
+                }
+                delimiters.push_str(&constant(&args));
+                delimiter_names.push(args[0]);
+                open_chars.push_str(&format!("{}, ", byte_literal(args[2])));
+                close_chars.push_str(&format!("{}, ", byte_literal(args[3])));
+            }
+            ("PINFUT_SPACING", 2) => spacings.push_str(&constant(&args)),
+            ("PINFUT_CHARS", 2) => rest.push_str(&format!(
+                "pub const {}_CHARS: &[u8] = b{};\n",
+                upper_snake(args[0]),
+                args[1]
+            )),
+            ("PINFUT_TEXT_REFUSED_START", 2) => refused_starts.push_str(&format!(
+                "({}, {}), ",
+                byte_literal(args[0]),
+                byte_literal(args[1])
+            )),
+            ("PINFUT_TEXT_NEVER_JOINT", 1) => {
+                never_joint.push_str(&format!("{}, ", byte_literal(args[0])));
+            }
+            _ => fail(&format!("records.def: cannot read `{line}`")),
+        }
+    }
+    let mut out = String::from("// Generated by build.rs from src/bridge/records.def.\n");
+    for (module, constants) in [
+        ("tag", &tags),
+        ("location", &locations),
+        ("resolution", &resolutions),
+        ("delimiter", &delimiters),
+        ("spacing", &spacings),
+    ] {
+        out.push_str(&format!("pub mod {module} {{\n{constants}}}\n"));
+    }
+    out.push_str(&rest);
+    let count = delimiter_names.len();
+    out.push_str(&format!(
+        "pub const DELIMITERS: [::proc_macro::Delimiter; {count}] = ["
+    ));
+    for name in &delimiter_names {
+        out.push_str(&format!("::proc_macro::Delimiter::{name}, "));
+    }
+    out.push_str(&format!(
+        "];\npub const OPEN_CHARS: [u8; {count}] = [{open_chars}];\n\
+         pub const CLOSE_CHARS: [u8; {count}] = [{close_chars}];\n\
+         pub const TEXT_REFUSED_STARTS: &[(u8, u8)] = &[{refused_starts}];\n\
+         pub const TEXT_NEVER_JOINT: &[u8] = &[{never_joint}];\n\
+         pub const MAX_INPUT_RECORD_HEADER: usize = {input_header};\n"
+    ));
+    write_if_changed(&out_dir.join("records.rs"), &out);
+}
+
+/// The macro name, the arguments and the end of an entry of records.def (a
+/// line that starts with `PINFUT_`), its arguments split at the commas
+/// outside quotes and parentheses.
+fn def_entry(line: &str) -> Option<(&str, Vec<&str>, usize)> {
+    let bytes = line.as_bytes();
+    if !bytes.starts_with(b"PINFUT_") {
+        return None;
+    }
+    let mut open = 0;
+    while bytes[open] != b'(' {
+        open += 1;
+        if open == bytes.len() {
+            return None;
+        }
+    }
+    let mut args = Vec::new();
+    let mut depth = 0;
+    let mut quote = 0;
+    let mut start = open + 1;
+    let mut i = start;
+    while i < bytes.len() {
+        let b = bytes[i];
+        if quote != 0 {
+            if b == b'\\' {
+                i += 1;
+            } else if b == quote {
+                quote = 0;
+            }
+        } else if b == b'\'' || b == b'"' {
+            quote = b;
+        } else if b == b'(' {
+            depth += 1;
+        } else if b == b')' && depth > 0 {
+            depth -= 1;
+        } else if (b == b',' || b == b')') && depth == 0 {
+            // Arguments are ASCII: trimmed by bytes.
+            let mut end = i;
+            start = skip_spaces(bytes, start);
+            while end > start && bytes[end - 1] == b' ' {
+                end -= 1;
+            }
+            args.push(&line[start..end]);
+            start = i + 1;
+            if b == b')' {
+                return Some((&line[..open], args, i + 1));
+            }
+        }
+        i += 1;
+    }
+    None
+}
+
+fn skip_spaces(bytes: &[u8], mut at: usize) -> usize {
+    while at < bytes.len() && bytes[at] == b' ' {
+        at += 1;
+    }
+    at
+}
+
+/// `InputRun` as `INPUT_RUN`.
+fn upper_snake(name: &str) -> String {
+    let mut out = String::new();
+    let mut after_lower = false;
+    for &b in name.as_bytes() {
+        if b.is_ascii_uppercase() && after_lower {
+            out.push('_');
+        }
+        after_lower = b.is_ascii_lowercase();
+        out.push(char::from(b.to_ascii_uppercase()));
+    }
+    out
+}
+
+/// A C character literal (`'('`) or 0 as a Rust byte.
+fn byte_literal(c: &str) -> String {
+    if c.as_bytes().first() == Some(&b'\'') {
+        format!("b{c}")
+    } else {
+        String::from(c)
+    }
+}
+
+fn write_if_changed(path: &Path, text: &str) {
+    if let Ok(old) = fs::read_to_string(path) {
+        if old == text {
+            return;
+        }
+    }
+    if let Err(e) = fs::write(path, text) {
+        fail(&format!("cannot write {}: {e}", path.display()));
     }
 }
 
@@ -335,14 +550,7 @@ fn write_unity_unit(sources: &[PathBuf], src: &Path, path: PathBuf) -> PathBuf {
         }
         text.push_str("\"\n");
     }
-    if let Ok(old) = fs::read_to_string(&path) {
-        if old == text {
-            return path;
-        }
-    }
-    if let Err(e) = fs::write(&path, text) {
-        fail(&format!("cannot write {}: {e}", path.display()));
-    }
+    write_if_changed(&path, &text);
     path
 }
 

@@ -57,7 +57,7 @@
 // The expansion is done by a C++ engine linked into this crate; this file only
 // carries tokens between the compiler and the engine. Spans never leave this
 // side: the engine names them by their index in the order the tokens were
-// flattened and may ask for compositions of them (see `src/bridge/abi.h`).
+// flattened and may ask for compositions of them (see `src/bridge/records.def`).
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
@@ -567,19 +567,20 @@ impl Stray {
     }
 }
 
-/// Record tags of the buffers.
-mod tag {
-    pub const IDENT: u8 = 0x01;
-    pub const PUNCT: u8 = 0x02;
-    pub const LITERAL: u8 = 0x03;
-    pub const OPEN: u8 = 0x04;
-    pub const CLOSE: u8 = 0x05;
-    pub const INPUT: u8 = 0x06;
-    pub const TEXT: u8 = 0x07;
-    pub const FRAGMENT: u8 = 0x08;
-    pub const SAME: u8 = 0x09;
-    pub const INPUT_RUN: u8 = 0x0a;
+/// The C ABI's byte format as `src/bridge/records.def` declares it, written
+/// out as constants by build.rs (not every one is used here; they are
+/// written as a C character list is, element by element).
+#[allow(dead_code, clippy::byte_char_slices)]
+mod records {
+    include!(concat!(env!("OUT_DIR"), "/records.rs"));
 }
+
+use records::{location, resolution, spacing, tag};
+
+/// The span byte of an input token's own span, as most records have it.
+const INPUT_OWN: u8 = resolution::OWN << records::SPAN_RESOLUTION_SHIFT | location::INPUT;
+/// The span byte of the call site.
+const CALL_SITE_OWN: u8 = resolution::OWN << records::SPAN_RESOLUTION_SHIFT | location::CALL_SITE;
 
 // Most of this file runs once per token, and cargo compiles it unoptimised
 // (`opt-level = 0`) in every build of a crate that uses the macro, debug and
@@ -611,9 +612,10 @@ impl Drop for InputTable {
     }
 }
 
-/// Room kept free after every input record: the largest one without text
-/// takes 3 bytes, the header of one with text 6.
+/// Room kept free after every input record: more than the largest record
+/// takes before its text.
 const RECORD_ROOM: usize = 16;
+const _: () = assert!(RECORD_ROOM > records::MAX_INPUT_RECORD_HEADER);
 
 impl InputTable {
     /// Appends `stream`'s records to `buffer` in pre-order, without recursion:
@@ -662,7 +664,10 @@ impl InputTable {
                     }
                     out[len] = tag::PUNCT;
                     out[len + 1] = ch as u8;
-                    out[len + 2] = u8::from(matches!(punct.spacing(), Spacing::Joint));
+                    out[len + 2] = match punct.spacing() {
+                        Spacing::Joint => spacing::JOINT,
+                        _ => spacing::ALONE,
+                    };
                     len += 3;
                 }
                 TokenTree::Ident(ident) => {
@@ -790,10 +795,10 @@ fn put_len(out: &mut [u8], at: usize, len: usize) {
 
 fn delimiter_code(delimiter: Delimiter) -> u8 {
     match delimiter {
-        Delimiter::Parenthesis => 0,
-        Delimiter::Brace => 1,
-        Delimiter::Bracket => 2,
-        Delimiter::None => 3,
+        Delimiter::Parenthesis => records::delimiter::PARENTHESIS,
+        Delimiter::Brace => records::delimiter::BRACE,
+        Delimiter::Bracket => records::delimiter::BRACKET,
+        Delimiter::None => records::delimiter::NONE,
     }
 }
 
@@ -1228,7 +1233,7 @@ struct RecordSpan {
 
 /// What the output decoder hands each record to, and asks about the input.
 /// Indices it passes are below `span_count`; texts are checked as the
-/// records' descriptions in `src/bridge/abi.h` ask.
+/// records' descriptions in `src/bridge/records.def` ask.
 trait Build {
     fn span_count(&self) -> usize;
     fn ident(&mut self, span: RecordSpan, raw: bool, text: &str);
@@ -1285,14 +1290,6 @@ impl Problem {
     }
 }
 
-/// By their codes in the buffers.
-const DELIMITERS: [Delimiter; 4] = [
-    Delimiter::Parenthesis,
-    Delimiter::Brace,
-    Delimiter::Bracket,
-    Delimiter::None,
-];
-
 #[inline(always)]
 fn le32(b0: u8, b1: u8, b2: u8, b3: u8) -> usize {
     b0 as usize | (b1 as usize) << 8 | (b2 as usize) << 16 | (b3 as usize) << 24
@@ -1318,7 +1315,8 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
         // token's span, punctuation at the call site, closes. Anything
         // else, or anything amiss, takes the general way below.
         match *rest {
-            [tag::PUNCT, 0x02, i0, i1, i2, i3, ch, spacing @ (0 | 1), ref b @ ..] => {
+            [tag::PUNCT, INPUT_OWN, i0, i1, i2, i3, ch, spacing @ (spacing::ALONE | spacing::JOINT), ref b @ ..] =>
+            {
                 let index = le32(i0, i1, i2, i3);
                 if index < span_count {
                     let location = Location::Input(index as u32);
@@ -1326,21 +1324,22 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
                         location,
                         resolution: Resolution::Own,
                     };
-                    out.punct(span, ch, spacing == 1);
+                    out.punct(span, ch, spacing == spacing::JOINT);
                     rest = b;
                     continue;
                 }
             }
-            [tag::PUNCT, 0x00, ch, spacing @ (0 | 1), ref b @ ..] => {
+            [tag::PUNCT, CALL_SITE_OWN, ch, spacing @ (spacing::ALONE | spacing::JOINT), ref b @ ..] =>
+            {
                 let span = RecordSpan {
                     location: Location::CallSite,
                     resolution: Resolution::Own,
                 };
-                out.punct(span, ch, spacing == 1);
+                out.punct(span, ch, spacing == spacing::JOINT);
                 rest = b;
                 continue;
             }
-            [tag::IDENT, 0x02, i0, i1, i2, i3, raw @ (0 | 1), l0, l1, l2, l3, ref b @ ..] => {
+            [tag::IDENT, INPUT_OWN, i0, i1, i2, i3, raw @ (0 | 1), l0, l1, l2, l3, ref b @ ..] => {
                 let index = le32(i0, i1, i2, i3);
                 let len = le32(l0, l1, l2, l3);
                 if index < span_count && len <= b.len() {
@@ -1356,7 +1355,7 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
                     }
                 }
             }
-            [tag::INPUT, 0x02, s0, s1, s2, s3, i0, i1, i2, i3, ref b @ ..] => {
+            [tag::INPUT, INPUT_OWN, s0, s1, s2, s3, i0, i1, i2, i3, ref b @ ..] => {
                 let at = le32(s0, s1, s2, s3);
                 let index = le32(i0, i1, i2, i3);
                 if at < span_count && index < span_count {
@@ -1370,16 +1369,16 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
                     continue;
                 }
             }
-            [tag::OPEN, 0x02, i0, i1, i2, i3, code @ 0..=3, ref b @ ..] => {
+            [tag::OPEN, INPUT_OWN, i0, i1, i2, i3, code, ref b @ ..] => {
                 let index = le32(i0, i1, i2, i3);
-                if index < span_count {
+                if index < span_count && (code as usize) < records::DELIMITERS.len() {
                     let location = Location::Input(index as u32);
                     let span = RecordSpan {
                         location,
                         resolution: Resolution::Own,
                     };
                     depth += 1;
-                    out.open(span, DELIMITERS[code as usize]);
+                    out.open(span, records::DELIMITERS[code as usize]);
                     rest = b;
                     continue;
                 }
@@ -1474,16 +1473,16 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
         let [code, ref b @ ..] = *b else {
             break Problem::Truncated;
         };
-        let resolution = match code >> 4 {
-            0 => Resolution::Own,
-            1 => Resolution::CallSite,
-            2 => Resolution::MixedSite,
+        let resolution = match code >> records::SPAN_RESOLUTION_SHIFT {
+            resolution::OWN => Resolution::Own,
+            resolution::CALL_SITE => Resolution::CallSite,
+            resolution::MIXED_SITE => Resolution::MixedSite,
             other => break Problem::Code("unknown span resolution", other),
         };
-        let (location, b) = match code & 0x0f {
-            0 => (Location::CallSite, b),
-            1 => (Location::MixedSite, b),
-            2 => {
+        let (location, b) = match code & ((1 << records::SPAN_RESOLUTION_SHIFT) - 1) {
+            location::CALL_SITE => (Location::CallSite, b),
+            location::MIXED_SITE => (Location::MixedSite, b),
+            location::INPUT => {
                 let [i0, i1, i2, i3, ref b @ ..] = *b else {
                     break Problem::Truncated;
                 };
@@ -1493,7 +1492,7 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
                 }
                 (Location::Input(index as u32), b)
             }
-            3 => {
+            location::JOIN => {
                 let [i0, i1, i2, i3, j0, j1, j2, j3, ref b @ ..] = *b else {
                     break Problem::Truncated;
                 };
@@ -1519,8 +1518,8 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
                     break Problem::Truncated;
                 };
                 let joint = match spacing {
-                    0 => false,
-                    1 => true,
+                    spacing::ALONE => false,
+                    spacing::JOINT => true,
                     other => break Problem::Code("spacing", other),
                 };
                 out.punct(span, ch, joint);
@@ -1579,12 +1578,8 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
                 let [code, ref b @ ..] = *b else {
                     break Problem::Truncated;
                 };
-                let delimiter = match code {
-                    0 => Delimiter::Parenthesis,
-                    1 => Delimiter::Brace,
-                    2 => Delimiter::Bracket,
-                    3 => Delimiter::None,
-                    other => break Problem::Code("delimiter", other),
+                let Some(&delimiter) = records::DELIMITERS.get(code as usize) else {
+                    break Problem::Code("delimiter", code);
                 };
                 depth += 1;
                 out.open(span, delimiter);
@@ -1602,52 +1597,94 @@ fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> {
 /// The characters `Punct::new` accepts.
 #[inline(always)]
 fn is_punct_char(ch: char) -> bool {
-    // A match rather than `str::contains`, whose pattern machinery costs
+    // A table rather than `str::contains`, whose pattern machinery costs
     // dozens of calls per token in an unoptimised build.
-    matches!(
-        ch,
-        '=' | '<'
-            | '>'
-            | '!'
-            | '~'
-            | '+'
-            | '-'
-            | '*'
-            | '/'
-            | '%'
-            | '^'
-            | '&'
-            | '|'
-            | '@'
-            | '.'
-            | ','
-            | ';'
-            | ':'
-            | '#'
-            | '$'
-            | '?'
-            | '\''
-    )
+    (ch as u32) < 0x80 && PUNCT_BYTES[ch as usize]
 }
 
+static PUNCT_BYTES: [bool; 256] = byte_set(&[records::PUNCT_CHARS]);
+
 /// The bytes that continue an ASCII word.
-static WORD_BYTES: [bool; 256] =
-    byte_set(b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789");
+static WORD_BYTES: [bool; 256] = byte_set(&[records::WORD_START_CHARS, records::DIGIT_CHARS]);
 
 /// The bytes a text record may hold anywhere, whatever is around them: the
-/// ASCII letters, `_`, the space and the punctuation characters but `#`,
-/// `'` and `/`.
-static PLAIN_BYTES: [bool; 256] =
-    byte_set(b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_ =<>!~+-*%^&|@.,;:$?");
-
-const fn byte_set(bytes: &[u8]) -> [bool; 256] {
-    let mut set = [false; 256];
+/// ASCII letters, `_`, the space and the punctuation characters but those
+/// with a rule of their own, `#` (a word's reserved prefix, a shebang's
+/// start), `'` (a lifetime's) and any that is never joint (a comment's).
+static PLAIN_BYTES: [bool; 256] = {
+    let mut set = byte_set(&[
+        records::WORD_START_CHARS,
+        records::TEXT_SPACE_CHARS,
+        records::PUNCT_CHARS,
+    ]);
+    set[b'#' as usize] = false;
+    set[b'\'' as usize] = false;
     let mut i = 0;
-    while i < bytes.len() {
-        set[bytes[i] as usize] = true;
+    while i < records::TEXT_NEVER_JOINT.len() {
+        set[records::TEXT_NEVER_JOINT[i] as usize] = false;
         i += 1;
     }
     set
+};
+
+const fn byte_set(lists: &[&[u8]]) -> [bool; 256] {
+    let mut set = [false; 256];
+    let mut list = 0;
+    while list < lists.len() {
+        let bytes = lists[list];
+        let mut i = 0;
+        while i < bytes.len() {
+            set[bytes[i] as usize] = true;
+            i += 1;
+        }
+        list += 1;
+    }
+    set
+}
+
+static WORD_START_BYTES: [bool; 256] = byte_set(&[records::WORD_START_CHARS]);
+static DIGIT_BYTES: [bool; 256] = byte_set(&[records::DIGIT_CHARS]);
+static NEVER_JOINT_BYTES: [bool; 256] = byte_set(&[records::TEXT_NEVER_JOINT]);
+static IS_CLOSER_BYTES: [bool; 256] = {
+    let mut set = byte_set(&[&records::CLOSE_CHARS]);
+    // The invisible delimiter has no characters.
+    set[0] = false;
+    set
+};
+
+/// Per opening delimiter, its closing one; 0 for any other byte.
+static CLOSER_BYTES: [u8; 256] = {
+    let mut closers = [0; 256];
+    let mut i = 0;
+    while i < records::OPEN_CHARS.len() {
+        closers[records::OPEN_CHARS[i] as usize] = records::CLOSE_CHARS[i];
+        i += 1;
+    }
+    // The invisible delimiter has no characters.
+    closers[0] = 0;
+    closers
+};
+
+/// Whether `text` starts as call-site text never does: as a front matter
+/// block or a shebang line would.
+fn refused_start(text: &[u8]) -> bool {
+    let Some((&first, rest)) = text.split_first() else {
+        return true;
+    };
+    let mut i = 0;
+    while i < rest.len() && rest[i] == b' ' {
+        i += 1;
+    }
+    let second = if i < rest.len() { rest[i] } else { 0 };
+    let mut k = 0;
+    while k < records::TEXT_REFUSED_STARTS.len() {
+        let (refused_first, refused_second) = records::TEXT_REFUSED_STARTS[k];
+        if first == refused_first && (refused_second == 0 || second == refused_second) {
+            return true;
+        }
+        k += 1;
+    }
+    false
 }
 
 /// Whether `text` is a run of call-site tokens as the engine writes them:
@@ -1655,8 +1692,7 @@ const fn byte_set(bytes: &[u8]) -> [bool; 256] {
 /// cleanly, into the same tokens.
 fn valid_fragment(text: &str) -> bool {
     let mut rest = text.as_bytes();
-    // Read as a shebang line, or as the start of a front matter block.
-    if let [] | [b'-', ..] | [b'#', b'!', ..] = *rest {
+    if refused_start(rest) {
         return false;
     }
     // The closing delimiters expected, innermost last: the first few in
@@ -1685,48 +1721,49 @@ fn valid_fragment(text: &str) -> bool {
         rest = after;
         if !PLAIN_BYTES[c as usize] {
             let in_word = WORD_BYTES[before as usize];
-            match c {
+            let closer = CLOSER_BYTES[c as usize];
+            if DIGIT_BYTES[c as usize] {
                 // A digit starts a number unless it continues a word.
-                b'0'..=b'9' if in_word => {}
-                // A word right before `#` or a quote is a reserved prefix;
-                // a quote starts a lifetime, not a character literal that
+                if !in_word {
+                    return false;
+                }
+            } else if c == b'#' {
+                // A word right before `#` or a quote is a reserved prefix.
+                if in_word {
+                    return false;
+                }
+            } else if c == b'\'' {
+                // A quote starts a lifetime, not a character literal that
                 // could be left unterminated.
-                b'#' if !in_word => {}
-                b'\'' if !in_word => {
-                    if !matches!(*rest, [b'a'..=b'z' | b'A'..=b'Z' | b'_', ..]) {
-                        return false;
-                    }
+                if in_word || !matches!(*rest, [next, ..] if WORD_START_BYTES[next as usize]) {
+                    return false;
                 }
-                // `//` and `/*` start comments.
-                b'/' if !matches!(*rest, [b'/' | b'*', ..]) => {}
-                b'(' | b'[' | b'{' => {
-                    let closer = match c {
-                        b'(' => b')',
-                        b'[' => b']',
-                        _ => b'}',
-                    };
-                    if depth < near.len() {
-                        near[depth] = closer;
-                    } else {
-                        far.push(closer);
-                    }
-                    depth += 1;
+            } else if NEVER_JOINT_BYTES[c as usize] {
+                if matches!(*rest, [next, ..] if PUNCT_BYTES[next as usize]) {
+                    return false;
                 }
-                b')' | b']' | b'}' => {
-                    if depth == 0 {
-                        return false;
-                    }
-                    depth -= 1;
-                    let expected = if depth < near.len() {
-                        near[depth]
-                    } else {
-                        far.pop().unwrap_or(0)
-                    };
-                    if expected != c {
-                        return false;
-                    }
+            } else if closer != 0 {
+                if depth < near.len() {
+                    near[depth] = closer;
+                } else {
+                    far.push(closer);
                 }
-                _ => return false,
+                depth += 1;
+            } else if IS_CLOSER_BYTES[c as usize] {
+                if depth == 0 {
+                    return false;
+                }
+                depth -= 1;
+                let expected = if depth < near.len() {
+                    near[depth]
+                } else {
+                    far.pop().unwrap_or(0)
+                };
+                if expected != c {
+                    return false;
+                }
+            } else {
+                return false;
             }
         }
         before = c;

@@ -27,13 +27,6 @@ bool text_starts_with(const TokenBuffer& tokens, const Token& token, bool (*c)(c
 }
 bool is_joining_char(char c) { return c != '\'' && is_punct_char(c); }
 
-char open_char(Delimiter delimiter) {
-  return delimiter == Delimiter::Parenthesis ? '(' : delimiter == Delimiter::Bracket ? '[' : '{';
-}
-char close_char(Delimiter delimiter) {
-  return delimiter == Delimiter::Parenthesis ? ')' : delimiter == Delimiter::Bracket ? ']' : '}';
-}
-
 }  // namespace
 
 uint32_t CallSiteRuns::leaf_width(uint32_t i, uint32_t level_end) const {

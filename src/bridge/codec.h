@@ -1,5 +1,5 @@
 // Token ranges to and from the byte buffers of the C ABI (formats in
-// bridge/abi.h). Kept apart from the `extern "C"` entry so that the formats
+// bridge/records.def). Kept apart from the `extern "C"` entry so that the formats
 // can be tested without running the attribute.
 //
 // Neither direction recurses on group nesting: the compiler accepts nesting
@@ -12,24 +12,11 @@
 #include <span>
 #include <vector>
 
+#include "bridge/records.h"
 #include "token/error.h"
 #include "token/token.h"
 
 namespace pinfut::bridge {
-
-// Record tags of both buffers.
-enum class Tag : uint8_t {
-  Ident = 0x01,
-  Punct = 0x02,
-  Literal = 0x03,
-  Open = 0x04,
-  Close = 0x05,
-  Input = 0x06,     // output only
-  Text = 0x07,      // output only
-  Fragment = 0x08,  // output only
-  Same = 0x09,      // output only
-  InputRun = 0x0a,  // output only
-};
 
 // Decodes one input buffer, appending its tokens to `tokens`, and gives
 // their range in `out`. The records take the span indices from

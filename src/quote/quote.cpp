@@ -5,10 +5,6 @@
 namespace pinfut {
 namespace {
 
-Delimiter quote_delimiter(char open) {
-  return open == '(' ? Delimiter::Parenthesis : open == '[' ? Delimiter::Bracket : Delimiter::Brace;
-}
-
 // Replays a template's steps into elements: at the call site each text
 // stands for the steps after it; at any other span those steps are the
 // tokens.
@@ -44,7 +40,7 @@ class TemplateWriter {
         case Template::Op::Open: {
           size_t mark = out.size();
           i = write(i, out);
-          NodeId group = tree_->add_group(NodeKind::TokenGroup, quote_delimiter(step.ch), span_,
+          NodeId group = tree_->add_group(NodeKind::TokenGroup, delimiter_opened_by(step.ch), span_,
                                           std::span<const Element>(out).subspan(mark));
           out.resize(mark);
           out.push_back(group);

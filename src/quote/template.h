@@ -114,9 +114,9 @@ class Reader {
   using Step = Template::Step;
 
   static constexpr bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-  static constexpr bool is_open(char c) { return c == '(' || c == '[' || c == '{'; }
-  static constexpr bool is_close(char c) { return c == ')' || c == ']' || c == '}'; }
-  static constexpr char closer(char open) { return open == '(' ? ')' : open == '[' ? ']' : '}'; }
+  static constexpr bool is_open(char c) { return delimiter_opened_by(c) != Delimiter::None; }
+  static constexpr bool is_close(char c) { return delimiter_closed_by(c) != Delimiter::None; }
+  static constexpr char closer(char open) { return close_char(delimiter_opened_by(open)); }
 
   constexpr size_t skip_space(size_t p) const {
     while (p < src_.size() && is_space(src_[p])) ++p;

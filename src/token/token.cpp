@@ -212,9 +212,6 @@ bool same_tokens(const TokenBuffer& a, TokenRange ra, const TokenBuffer& b, Toke
 
 namespace {
 
-constexpr char kOpen[] = {'(', '{', '[', 0};
-constexpr char kClose[] = {')', '}', ']', 0};
-
 // Tokens of a level are separated by a space, but after a joint punct; a
 // group's delimiters hug its content.
 void append_text(std::string& out, const TokenBuffer& tokens, TokenRange range) {
@@ -241,14 +238,14 @@ void append_text(std::string& out, const TokenBuffer& tokens, TokenRange range) 
         after_joint = t.spacing == Spacing::Joint;
         break;
       case TokenKind::Group:
-        if (char c = kOpen[static_cast<int>(t.delimiter)]) out += c;
+        if (char c = open_char(t.delimiter)) out += c;
         open.push_back(i);
         first_in_level = true;
         break;
     }
     // Close every group that ends after this token.
     while (!open.empty() && tokens.at(open.back()).end == i + 1) {
-      if (char c = kClose[static_cast<int>(tokens.at(open.back()).delimiter)]) out += c;
+      if (char c = close_char(tokens.at(open.back()).delimiter)) out += c;
       open.pop_back();
       first_in_level = false;
       after_joint = false;

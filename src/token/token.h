@@ -29,12 +29,53 @@ namespace pinfut {
 // `Token::is_call_site_text`).
 enum class TokenKind : uint8_t { Ident, Punct, Literal, Group, CallSiteText };
 
-// `None` is the invisible delimiter the compiler puts around a `macro_rules!`
-// fragment such as `$t:ty`.
-enum class Delimiter : uint8_t { Parenthesis, Brace, Bracket, None };
+// The delimiters and spacings of bridge/records.def, each enumerator's value
+// its code in the C ABI's buffers. `Delimiter::None` is the invisible
+// delimiter the compiler puts around a `macro_rules!` fragment such as
+// `$t:ty`; `Spacing::Joint`: the next token is punctuation that continues
+// this operator.
+enum class Delimiter : uint8_t {
+#define PINFUT_DELIMITER(Name, code, open, close) Name = code,
+#include "bridge/records.def"
+};
 
-// `Joint`: the next token is punctuation that continues this operator.
-enum class Spacing : uint8_t { Alone, Joint };
+enum class Spacing : uint8_t {
+#define PINFUT_SPACING(Name, code) Name = code,
+#include "bridge/records.def"
+};
+
+// A delimiter's characters; 0 for the invisible one.
+constexpr char open_char(Delimiter delimiter) {
+  switch (delimiter) {
+#define PINFUT_DELIMITER(Name, code, open, close) \
+  case Delimiter::Name:                           \
+    return open;
+#include "bridge/records.def"
+  }
+  return 0;
+}
+constexpr char close_char(Delimiter delimiter) {
+  switch (delimiter) {
+#define PINFUT_DELIMITER(Name, code, open, close) \
+  case Delimiter::Name:                           \
+    return close;
+#include "bridge/records.def"
+  }
+  return 0;
+}
+// The delimiter `c` opens or closes, or `None` when it is no delimiter's.
+constexpr Delimiter delimiter_opened_by(char c) {
+#define PINFUT_DELIMITER(Name, code, open, close) \
+  if ((open) != 0 && c == (open)) return Delimiter::Name;
+#include "bridge/records.def"
+  return Delimiter::None;
+}
+constexpr Delimiter delimiter_closed_by(char c) {
+#define PINFUT_DELIMITER(Name, code, open, close) \
+  if ((close) != 0 && c == (close)) return Delimiter::Name;
+#include "bridge/records.def"
+  return Delimiter::None;
+}
 
 // The words of keywords.def; `None` for every other identifier.
 enum class Keyword : uint8_t {
