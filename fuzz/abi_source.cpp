@@ -52,9 +52,6 @@ void append_abi_input(const TokenBuffer& tokens, TokenRange range, std::vector<u
         out.push_back(static_cast<uint8_t>(t.delimiter));
         open.push_back(t.end);
         break;
-      // Lexed source holds none.
-      case TokenKind::CallSiteText:
-        break;
     }
   }
 }

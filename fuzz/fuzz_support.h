@@ -67,8 +67,7 @@ Call number_like_the_bridge(const TokenBuffer& from, TokenRange args, TokenRange
 // spans and origins name input tokens that exist, a leaf with an origin is
 // exactly that input token and a group one an input group of its
 // delimiter, and every identifier, punctuation character and literal that
-// the engine made up itself is one the compiler accepts, and so is every
-// call-site text (support/call_site_text.h: it keeps its contract).
+// the engine made up itself is one the compiler accepts.
 void check_output(const Call& call, TokenRange output);
 
 // Appends the C ABI's input records (bridge/records.def) of `range` to `out`, as

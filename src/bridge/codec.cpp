@@ -220,14 +220,28 @@ bool is_own_input(const Token& token, uint32_t index, uint32_t span_count) {
   return !token.is_group() && token.origin == index && index < span_count && token.span == Span::input(index);
 }
 
+// Whether the fragment of input index `origin` is sent in parentheses.
+bool parenthesized(const EncoderHints& hints, uint32_t origin) {
+  for (uint32_t index : hints.parenthesized) {
+    if (index == origin) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_count, std::vector<uint8_t>& bytes,
-                   Error& error) {
+bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_count, const EncoderHints& hints,
+                   std::vector<uint8_t>& bytes, Error& error) {
   Writer out(span_count);
-  // Most records are a tag, a span and an index: one growth step for small
-  // outputs, a few for large ones.
-  out.make_room(10 * output.size() + 64);
+  // Most records are a tag, a span and an index, and a fixed run one text:
+  // one growth step for small outputs, a few for large ones.
+  size_t fixed_tokens = 0;
+  size_t fixed_text = 0;
+  for (const PrintedRun& run : hints.fixed_runs) {
+    fixed_tokens += run.range.size();
+    fixed_text += run.text.size();
+  }
+  out.make_room(10 * (output.size() - fixed_tokens) + fixed_text + 64);
   auto fail = [&](std::string_view what, Span span) {
     error = unencodable(what, span);
     return false;
@@ -237,8 +251,8 @@ bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_c
     // Positions before this one start no call-site run.
     uint32_t plain_until;
   };
-  CallSiteRuns runs(tokens, output);
-  const UnchangedGroups unchanged(tokens, span_count, output);
+  CallSiteRuns runs(tokens, output, hints.fixed_runs);
+  const UnchangedGroups unchanged(tokens, span_count, output, hints.fixed_runs);
   FragmentTable fragments;
   std::string scratch;
   std::vector<Level> levels{{output.end, output.begin}};
@@ -315,16 +329,11 @@ bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_c
         if (!out.text(tokens.text(token))) return fail("literal too long", token.span);
         ++pos;
         break;
-      case TokenKind::CallSiteText:
-        // A run always takes call-site text; alone it is a run too.
-        if (!text_record(tokens.text(token))) return fail("generated tokens too long", Span::call_site());
-        ++pos;
-        break;
       case TokenKind::Group:
         // Sent back as it came, a fragment's group would still read as its
         // bare tokens: the compiler keeps a fragment's meaning only for the
         // groups inside an unchanged group, never for the group itself.
-        if (token.parenthesize_when_rebuilt && token.delimiter == Delimiter::None) {
+        if (token.delimiter == Delimiter::None && parenthesized(hints, token.origin)) {
           out.tag(Tag::Open);
           if (!out.span(token.span)) return fail("span index out of range", token.span);
           out.u8(delimiter_code(Delimiter::Parenthesis));

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "bridge/encoder_hints.h"
 #include "bridge/records.h"
 #include "token/error.h"
 #include "token/token.h"
@@ -33,12 +34,13 @@ bool decode_input(std::span<const uint8_t> buffer, TokenBuffer& tokens, TokenRan
 // Text record (or a Fragment record when the same text was written before),
 // a group that comes back exactly as input group it came from a Same
 // record, input leaves that follow each other at their own spans an
-// InputRun record, anything else a full record. The input tokens are the
-// first `span_count` of `tokens`. Fails when a span or origin names an
-// input index not below `span_count`, or a text is longer than the format
-// can express.
-bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_count, std::vector<uint8_t>& out,
-                   Error& error);
+// InputRun record, anything else a full record; a fragment `hints` names is
+// sent in parentheses where it is rebuilt, and a fixed run's text is taken
+// as `hints` gives it. The input tokens are the first `span_count` of
+// `tokens`. Fails when a span or origin names an input index not below
+// `span_count`, or a text is longer than the format can express.
+bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_count, const EncoderHints& hints,
+                   std::vector<uint8_t>& out, Error& error);
 
 }  // namespace pinfut::bridge
 

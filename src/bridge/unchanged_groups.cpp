@@ -15,10 +15,21 @@ uint32_t UnchangedGroups::same_as(uint32_t position) const {
   return same ? index : kNoOrigin;
 }
 
-UnchangedGroups::UnchangedGroups(const TokenBuffer& tokens, uint32_t input_end, TokenRange output)
+UnchangedGroups::UnchangedGroups(const TokenBuffer& tokens, uint32_t input_end, TokenRange output,
+                                 std::span<const PrintedRun> fixed)
     : tokens_(&tokens), input_end_(input_end), output_(output), run_(output.size(), 0) {
   uint32_t next_same = kNoOrigin;
+  // A fixed run's positions stand for no input token. The runs are met
+  // last first, each at its last position.
+  size_t next_fixed = fixed.size();
+  uint32_t fixed_end = next_fixed > 0 ? fixed[next_fixed - 1].range.end : 0;
   for (uint32_t k = output.end; k-- > output.begin;) {
+    if (k < fixed_end) {
+      k = fixed[--next_fixed].range.begin;
+      fixed_end = next_fixed > 0 ? fixed[next_fixed - 1].range.end : 0;
+      next_same = kNoOrigin;
+      continue;
+    }
     uint32_t same = same_as(k);
     uint32_t& run = run_[k - output.begin];
     if (same == kNoOrigin) {

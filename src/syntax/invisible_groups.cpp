@@ -177,8 +177,10 @@ std::vector<bool> invisible_inside_attributes(const TokenBuffer& b, TokenRange r
 
 class FragmentForms : public Visitor<FragmentForms> {
  public:
-  // The contents of the macro invocations met are added to `macros`.
-  FragmentForms(Tree& tree, std::vector<TokenRange>& macros) : Visitor(tree), macros_(&macros) {}
+  // The contents of the macro invocations met are added to `macros`, the
+  // fragments to parenthesize to `parenthesized`.
+  FragmentForms(Tree& tree, std::vector<TokenRange>& macros, std::vector<uint32_t>& parenthesized)
+      : Visitor(tree), macros_(&macros), parenthesized_(&parenthesized) {}
 
   Walk visit_expr_group(NodeId group) {
     bool statement = false;
@@ -242,7 +244,8 @@ class FragmentForms : public Visitor<FragmentForms> {
   }
 
  private:
-  void parenthesize(NodeId node) { tree().tokens().set_parenthesize_when_rebuilt(tree().group(node)); }
+  void parenthesize(NodeId node) { parenthesize(tree().group(node)); }
+  void parenthesize(TokenId group) { parenthesized_->push_back(tree().token(group).origin); }
 
   // `macro_rules! name { ... }`: the path is that one word.
   bool is_macro_rules(NodeId macro) const {
@@ -266,14 +269,13 @@ class FragmentForms : public Visitor<FragmentForms> {
   void parenthesize_pattern(ast::View pat) {
     if (!pat || pat.kind() != NodeKind::PatVerbatim || pat.children().size() != 1) return;
     Element group = pat.children()[0];
-    if (group.is_token() && tree().token(group.token()).is_group(Delimiter::None)) {
-      tree().tokens().set_parenthesize_when_rebuilt(group.token());
-    }
+    if (group.is_token() && tree().token(group.token()).is_group(Delimiter::None)) parenthesize(group.token());
   }
 
   // Expression fragments that stand as statements, noted by their parents.
   std::vector<NodeId> statements_;
   std::vector<TokenRange>* macros_;
+  std::vector<uint32_t>* parenthesized_;
 };
 
 // A macro's tokens as most macros read them: expressions separated by `,`
@@ -308,9 +310,9 @@ std::vector<Element> read_macro_tokens(Tree& tree, TokenRange content, bool& as_
 
 }  // namespace
 
-void mark_fragments_to_parenthesize(Tree& tree, Element root) {
+void fragments_to_parenthesize(Tree& tree, Element root, std::vector<uint32_t>& parenthesized) {
   std::vector<TokenRange> macros;
-  FragmentForms(tree, macros).walk(root);
+  FragmentForms(tree, macros, parenthesized).walk(root);
   // The macros met, nested ones included: a loop, not a recursion.
   while (!macros.empty()) {
     TokenRange content = macros.back();
@@ -321,10 +323,10 @@ void mark_fragments_to_parenthesize(Tree& tree, Element root) {
       // read it as anything (a path, a literal, tokens to match).
       if (as_expressions && tree.is(e, NodeKind::ExprGroup)) {
         for (size_t i = 0; i < tree.child_count(e.node()); ++i) {
-          FragmentForms(tree, macros).walk(tree.child(e.node(), i));
+          FragmentForms(tree, macros, parenthesized).walk(tree.child(e.node(), i));
         }
       } else {
-        FragmentForms(tree, macros).walk(e);
+        FragmentForms(tree, macros, parenthesized).walk(e);
       }
     }
   }

@@ -6,6 +6,9 @@
 #ifndef PINFUT_SYNTAX_INVISIBLE_GROUPS_H_
 #define PINFUT_SYNTAX_INVISIBLE_GROUPS_H_
 
+#include <cstdint>
+#include <vector>
+
 #include "syntax/tree.h"
 #include "token/token.h"
 
@@ -26,8 +29,10 @@ TokenRange open_transparent_groups(TokenBuffer& tokens, TokenRange range);
 // A fragment keeps its meaning where its group comes back to the compiler as
 // it came (inside an input group sent back unchanged). Where its group is
 // rebuilt, the compiler reads the tokens inside as if they stood there
-// bare; this marks the fragments under `root` whose tokens alone would read
-// differently, to be sent in parentheses instead:
+// bare; this appends to `parenthesized` the input indices of the fragments
+// under `root` whose tokens alone would read differently, to be sent in
+// parentheses instead (each fragment is an input group, and every copy of
+// it stands where it stood):
 // - an expression fragment, as one operand, everywhere but where it stands
 //   as a statement (or a match arm's body) and is block-like (`if`, `match`,
 //   a block, a loop), which stays a statement as its bare tokens;
@@ -42,7 +47,7 @@ TokenRange open_transparent_groups(TokenBuffer& tokens, TokenRange range);
 // fragment that is a whole argument stays as it is there.
 // A `let` statement fragment ends without a `;` of its own where none is
 // written after it (at the end of a block): it gets one here.
-void mark_fragments_to_parenthesize(Tree& tree, Element root);
+void fragments_to_parenthesize(Tree& tree, Element root, std::vector<uint32_t>& parenthesized);
 
 // Whether any invisible group occurs, at any depth.
 bool contains_invisible_group(const TokenBuffer& tokens, TokenRange range);

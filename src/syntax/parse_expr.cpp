@@ -187,9 +187,6 @@ bool expr_can_begin(const ParseStream& input, ExprStructLit sl) {
         default:
           return false;
       }
-    // Only the engine's output holds call-site text.
-    case TokenKind::CallSiteText:
-      return false;
   }
   return false;
 }
@@ -668,9 +665,6 @@ bool expr_primary(ParseStream& input, ExprStructLit sl) {
       if (t->is_punct('|')) return expr_closure(input, sl);
       if (t->is_punct('<') || input.peek_op(Operator::PathSep)) return expr_path_start(input, sl);
       if (expr_peek_label(input)) return expr_labeled(input);
-      break;
-    // Only the engine's output holds call-site text.
-    case TokenKind::CallSiteText:
       break;
   }
   return input.error("expected expression");

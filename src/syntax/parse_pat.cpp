@@ -301,9 +301,6 @@ bool pat_single(ParseStream& input, bool allow_range) {
       return pat_starting_with_ident(input, allow_range);
     case TokenKind::Punct:
       return pat_starting_with_punct(input, allow_range);
-    // Only the engine's output holds call-site text.
-    case TokenKind::CallSiteText:
-      break;
   }
   return input.error("expected pattern");
 }

@@ -255,8 +255,6 @@ bool parse_type(ParseStream& input, bool allow_plus) {
     case TokenKind::Ident:
       return type_starting_with_ident(input, allow_plus);
     case TokenKind::Literal:
-    // Only the engine's output holds call-site text.
-    case TokenKind::CallSiteText:
       break;
   }
   return input.error("expected type");

@@ -40,26 +40,6 @@ constexpr bool is_ascii_digit(char c) { return chars_detail::kDigit.contains[sta
 constexpr bool is_ascii_ident_continue(char c) { return is_ascii_ident_start(c) || is_ascii_digit(c); }
 constexpr bool is_punct_char(char c) { return chars_detail::kPunct.contains[static_cast<unsigned char>(c)]; }
 
-// The compiler lexes a call-site text as a source file of its own: text
-// that starts with `-` could open a front matter block, and `#` then `!` a
-// shebang line. `second` is the character after `first`, spaces skipped
-// (0 at the end).
-constexpr bool would_start_other_source(char first, char second) {
-#define PINFUT_TEXT_REFUSED_START(refused_first, refused_second) \
-  if (first == (refused_first) && ((refused_second) == 0 || second == (refused_second))) return true;
-#include "bridge/records.def"
-  return false;
-}
-
-// Whether text may hold `c` joint to the punctuation after it: `//` and
-// `/*` start comments.
-constexpr bool may_be_joint_in_text(char c) {
-#define PINFUT_TEXT_NEVER_JOINT(ch) \
-  if (c == (ch)) return false;
-#include "bridge/records.def"
-  return true;
-}
-
 }  // namespace pinfut
 
 #endif  // PINFUT_TOKEN_CHARS_H_

@@ -123,13 +123,15 @@ TokenId TokenBuffer::add_literal(std::string_view text, Span span, uint32_t orig
   return push(t);
 }
 
-TokenId TokenBuffer::add_call_site_text(std::string_view text) {
-  Token t;
-  t.kind = TokenKind::CallSiteText;
-  t.span = Span::call_site();
-  t.text_begin = add_text(text);
-  t.text_size = static_cast<uint32_t>(text.size());
-  return push(t);
+TokenRange TokenBuffer::add_static(std::span<const Token> run, std::string_view text) {
+  auto begin = static_cast<uint32_t>(tokens_.size());
+  uint32_t text_begin = add_text(text);
+  for (const Token& kept : run) {
+    Token& t = tokens_.emplace_back(kept);
+    t.end += begin;
+    t.text_begin += text_begin;
+  }
+  return {begin, static_cast<uint32_t>(tokens_.size())};
 }
 
 TokenId TokenBuffer::open_group(Delimiter delimiter, Span span, uint32_t origin) {
@@ -196,7 +198,6 @@ bool same_tokens(const TokenBuffer& a, TokenRange ra, const TokenBuffer& b, Toke
         if (s.raw != t.raw || a.text(s) != b.text(t)) return false;
         break;
       case TokenKind::Literal:
-      case TokenKind::CallSiteText:
         if (a.text(s) != b.text(t)) return false;
         break;
       case TokenKind::Punct:
@@ -230,7 +231,6 @@ void append_text(std::string& out, const TokenBuffer& tokens, TokenRange range) 
         out += tokens.text(t);
         break;
       case TokenKind::Literal:
-      case TokenKind::CallSiteText:
         out += tokens.text(t);
         break;
       case TokenKind::Punct:

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,10 +25,7 @@
 
 namespace pinfut {
 
-// `CallSiteText` is no token of the compiler's model: it is fixed Rust source
-// text standing for the tokens it lexes to, every one at the call site (see
-// `Token::is_call_site_text`).
-enum class TokenKind : uint8_t { Ident, Punct, Literal, Group, CallSiteText };
+enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
 
 // The delimiters and spacings of bridge/records.def, each enumerator's value
 // its code in the C ABI's buffers. `Delimiter::None` is the invisible
@@ -87,6 +85,20 @@ enum class Keyword : uint8_t {
 
 // The keyword of a plain identifier with this text, or `None`.
 Keyword keyword_of(std::string_view text);
+// The same, for the token builder's templates read when the engine is
+// compiled; a linear search.
+constexpr Keyword keyword_of_constant(std::string_view text) {
+  constexpr std::string_view kTexts[] = {
+      "",
+#define PINFUT_KEYWORD(name, text, word_class) text,
+#include "token/keywords.def"
+#undef PINFUT_KEYWORD
+  };
+  for (size_t k = 1; k < sizeof(kTexts) / sizeof(kTexts[0]); ++k) {
+    if (kTexts[k] == text) return static_cast<Keyword>(k);
+  }
+  return Keyword::None;
+}
 std::string_view text_of(Keyword keyword);
 // A strict or reserved keyword: a plain identifier that can name nothing.
 bool is_reserved(Keyword keyword);
@@ -112,11 +124,6 @@ constexpr char first_char_of(Operator op) {
 // token exactly as long as it is that input token (same kind and text), so
 // that the caller can hand back the original.
 inline constexpr uint32_t kNoOrigin = UINT32_MAX;
-
-// Fewer tokens than this, none of them a group, are not worth writing as
-// text: the compiler lexing text costs a call of its own, so the bridge sends
-// shorter runs token by token and the token builder writes no text for them.
-inline constexpr size_t kMinCallSiteTextTokens = 4;
 
 // A token's position in its buffer. Trivially copyable; pass by value.
 struct TokenId {
@@ -150,14 +157,10 @@ struct Token {
   Keyword keyword = Keyword::None;
   // Punct: the character.
   char punct = 0;
-  // Group, invisible: the `macro_rules!` fragment it holds is sent in
-  // parentheses when its group is rebuilt, where its tokens alone would
-  // read differently (see syntax/invisible_groups.h).
-  bool parenthesize_when_rebuilt = false;
   Span span;
   uint32_t origin = kNoOrigin;
-  // Ident (the name without `r#`), Literal and CallSiteText (their source
-  // text): a range of the buffer's text.
+  // Ident (the name without `r#`) and Literal (its source text): a range of
+  // the buffer's text.
   uint32_t text_begin = 0;
   uint32_t text_size = 0;
   // The position after this token: for a group, after its content.
@@ -167,19 +170,6 @@ struct Token {
   bool is_punct() const { return kind == TokenKind::Punct; }
   bool is_literal() const { return kind == TokenKind::Literal; }
   bool is_group() const { return kind == TokenKind::Group; }
-  // Source text for a balanced run of tokens in the token builder's
-  // language: ASCII identifiers (never raw), punctuation characters,
-  // lifetimes and visibly delimited groups, all at the call site. It is
-  // written as the bridge writes such runs (bridge/call_site_text.h): a
-  // space after every identifier, alone character and closing delimiter but
-  // the last, none anywhere else. So it lexes back to exactly its tokens on
-  // its own and after or before other tokens written so: it is not empty,
-  // starts with neither `-` nor `#` and then `!`, ends in no joint
-  // character and holds no `//` or `/*`. Its span is the call site and it
-  // has no origin; it is one leaf of the buffer (a group inside it is text,
-  // not a token) that only the bridge and the readers of the engine's
-  // output look into.
-  bool is_call_site_text() const { return kind == TokenKind::CallSiteText; }
   // A plain identifier that is this keyword (`Keyword::None` matches none).
   bool is(Keyword k) const { return kind == TokenKind::Ident && keyword == k && k != Keyword::None; }
   bool is_punct(char ch) const { return kind == TokenKind::Punct && punct == ch; }
@@ -205,8 +195,6 @@ class TokenBuffer {
   TokenId add_ident(std::string_view text, Span span, bool raw = false, uint32_t origin = kNoOrigin);
   TokenId add_punct(char ch, Spacing spacing, Span span, uint32_t origin = kNoOrigin);
   TokenId add_literal(std::string_view text, Span span, uint32_t origin = kNoOrigin);
-  // `text` must keep the contract of `Token::is_call_site_text`.
-  TokenId add_call_site_text(std::string_view text);
   // A group token; what is appended until `close_group(group)` is its content.
   TokenId open_group(Delimiter delimiter, Span span, uint32_t origin = kNoOrigin);
   void close_group(TokenId group);
@@ -229,6 +217,11 @@ class TokenBuffer {
     tokens_.back().end = index + 1;
     return {index};
   }
+  // Tokens kept in static storage, appended as they are: each token's text
+  // range is one of `text`, its `end` counted from the first token, as a
+  // range of this buffer has them counted from its start (a template's fixed
+  // run, read when the engine was compiled). Returns their range.
+  TokenRange add_static(std::span<const Token> run, std::string_view text);
   // A copy of `token` of `from` (which may be this buffer), a group with its
   // whole content; spans and origins are kept.
   TokenId add_copy(const TokenBuffer& from, TokenId token);
@@ -255,8 +248,6 @@ class TokenBuffer {
   // another span is still that token.
   void set_text(TokenId id, std::string_view text);
   void set_span(TokenId id, Span span) { tokens_[id.index].span = span; }
-  // Meaningful for an invisible group; changes nothing the token is.
-  void set_parenthesize_when_rebuilt(TokenId id) { tokens_[id.index].parenthesize_when_rebuilt = true; }
 
  private:
   // Inline: printing pushes every token of the output.
@@ -306,8 +297,7 @@ size_t count_top_level(const TokenBuffer& tokens, TokenRange range);
 bool same_tokens(const TokenBuffer& a, TokenRange ra, const TokenBuffer& b, TokenRange rb);
 
 // The text of tokens as written in Rust source (`r#x`, `::` per character,
-// groups with their delimiters and content separated by spaces; call-site
-// text as it is, which is its tokens written so).
+// groups with their delimiters and content separated by spaces).
 std::string to_string(const TokenBuffer& tokens, TokenRange range);
 std::string to_string(const TokenBuffer& tokens, TokenId token);
 

@@ -146,9 +146,6 @@ void Printer::flatten(const TokenBuffer& tokens, TokenRange range) {
     switch (t.kind) {
       case TokenKind::Ident:
       case TokenKind::Literal:
-      // Opened before printing (support/call_site_text.h); as it is, it
-      // lexes back to its tokens all the same.
-      case TokenKind::CallSiteText:
         atoms_.push_back(Atom{.kind = AtomKind::Word, .token = &t, .text = tokens.text(t)});
         break;
       case TokenKind::Punct:
