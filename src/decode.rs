@@ -8,8 +8,6 @@ use crate::records::{self, location, resolution, spacing, tag};
 
 /// The span byte of an input token's own span, as most records have it.
 const INPUT_OWN: u8 = resolution::OWN << records::SPAN_RESOLUTION_SHIFT | location::INPUT;
-/// The span byte of the call site.
-const CALL_SITE_OWN: u8 = resolution::OWN << records::SPAN_RESOLUTION_SHIFT | location::CALL_SITE;
 
 #[derive(Clone, Copy, Debug, PartialEq)]
 pub enum Location {
@@ -111,87 +109,6 @@ pub fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> 
     let mut fragments = 0usize;
     let mut rest = buffer;
     let problem = loop {
-        // The commonest records first, each read with one pattern:
-        // punctuation, identifiers, input tokens and groups at an input
-        // token's span, punctuation at the call site, closes. Anything
-        // else, or anything amiss, takes the general way below.
-        match *rest {
-            [tag::PUNCT, INPUT_OWN, i0, i1, i2, i3, ch, spacing @ (spacing::ALONE | spacing::JOINT), ref b @ ..] =>
-            {
-                let index = le32(i0, i1, i2, i3);
-                if index < span_count {
-                    let location = Location::Input(index as u32);
-                    let span = RecordSpan {
-                        location,
-                        resolution: Resolution::Own,
-                    };
-                    out.punct(span, ch, spacing == spacing::JOINT);
-                    rest = b;
-                    continue;
-                }
-            }
-            [tag::PUNCT, CALL_SITE_OWN, ch, spacing @ (spacing::ALONE | spacing::JOINT), ref b @ ..] =>
-            {
-                let span = RecordSpan {
-                    location: Location::CallSite,
-                    resolution: Resolution::Own,
-                };
-                out.punct(span, ch, spacing == spacing::JOINT);
-                rest = b;
-                continue;
-            }
-            [tag::IDENT, INPUT_OWN, i0, i1, i2, i3, raw @ (0 | 1), l0, l1, l2, l3, ref b @ ..] => {
-                let index = le32(i0, i1, i2, i3);
-                let len = le32(l0, l1, l2, l3);
-                if index < span_count && len <= b.len() {
-                    if let Ok(text) = std::str::from_utf8(&b[..len]) {
-                        let location = Location::Input(index as u32);
-                        let span = RecordSpan {
-                            location,
-                            resolution: Resolution::Own,
-                        };
-                        out.ident(span, raw == 1, text);
-                        rest = &b[len..];
-                        continue;
-                    }
-                }
-            }
-            [tag::INPUT, INPUT_OWN, s0, s1, s2, s3, i0, i1, i2, i3, ref b @ ..] => {
-                let at = le32(s0, s1, s2, s3);
-                let index = le32(i0, i1, i2, i3);
-                if at < span_count && index < span_count {
-                    let location = Location::Input(at as u32);
-                    let span = RecordSpan {
-                        location,
-                        resolution: Resolution::Own,
-                    };
-                    out.input(span, index);
-                    rest = b;
-                    continue;
-                }
-            }
-            [tag::OPEN, INPUT_OWN, i0, i1, i2, i3, code, ref b @ ..] => {
-                let index = le32(i0, i1, i2, i3);
-                if index < span_count && (code as usize) < records::DELIMITERS.len() {
-                    let location = Location::Input(index as u32);
-                    let span = RecordSpan {
-                        location,
-                        resolution: Resolution::Own,
-                    };
-                    depth += 1;
-                    out.open(span, records::DELIMITERS[code as usize]);
-                    rest = b;
-                    continue;
-                }
-            }
-            [tag::CLOSE, ref b @ ..] if depth > 0 => {
-                depth -= 1;
-                out.close();
-                rest = b;
-                continue;
-            }
-            _ => {}
-        }
         let [tag, ref b @ ..] = *rest else {
             if depth != 0 {
                 return Err("bad output: a group is not closed".to_owned());
@@ -270,48 +187,70 @@ pub fn decode_output(buffer: &[u8], out: &mut impl Build) -> Result<(), String> 
             tag::INPUT | tag::IDENT | tag::PUNCT | tag::LITERAL | tag::OPEN => {}
             other => break Problem::Tag(other),
         }
-        // The span.
+        // The span: most are an input token's own, read first.
         let [code, ref b @ ..] = *b else {
             break Problem::Truncated;
         };
-        let resolution = match code >> records::SPAN_RESOLUTION_SHIFT {
-            resolution::OWN => Resolution::Own,
-            resolution::CALL_SITE => Resolution::CallSite,
-            resolution::MIXED_SITE => Resolution::MixedSite,
-            other => break Problem::Code("unknown span resolution", other),
-        };
-        let (location, b) = match code & ((1 << records::SPAN_RESOLUTION_SHIFT) - 1) {
-            location::CALL_SITE => (Location::CallSite, b),
-            location::MIXED_SITE => (Location::MixedSite, b),
-            location::INPUT => {
-                let [i0, i1, i2, i3, ref b @ ..] = *b else {
-                    break Problem::Truncated;
-                };
-                let index = le32(i0, i1, i2, i3);
-                if index >= span_count {
-                    break Problem::Index(index);
-                }
-                (Location::Input(index as u32), b)
+        let (span, b) = if code == INPUT_OWN {
+            let [i0, i1, i2, i3, ref b @ ..] = *b else {
+                break Problem::Truncated;
+            };
+            let index = le32(i0, i1, i2, i3);
+            if index >= span_count {
+                break Problem::Index(index);
             }
-            location::JOIN => {
-                let [i0, i1, i2, i3, j0, j1, j2, j3, ref b @ ..] = *b else {
-                    break Problem::Truncated;
-                };
-                let first = le32(i0, i1, i2, i3);
-                let last = le32(j0, j1, j2, j3);
-                if first >= span_count {
-                    break Problem::Index(first);
+            let location = Location::Input(index as u32);
+            let resolution = Resolution::Own;
+            (
+                RecordSpan {
+                    location,
+                    resolution,
+                },
+                b,
+            )
+        } else {
+            let resolution = match code >> records::SPAN_RESOLUTION_SHIFT {
+                resolution::OWN => Resolution::Own,
+                resolution::CALL_SITE => Resolution::CallSite,
+                resolution::MIXED_SITE => Resolution::MixedSite,
+                other => break Problem::Code("unknown span resolution", other),
+            };
+            let (location, b) = match code & ((1 << records::SPAN_RESOLUTION_SHIFT) - 1) {
+                location::CALL_SITE => (Location::CallSite, b),
+                location::MIXED_SITE => (Location::MixedSite, b),
+                location::INPUT => {
+                    let [i0, i1, i2, i3, ref b @ ..] = *b else {
+                        break Problem::Truncated;
+                    };
+                    let index = le32(i0, i1, i2, i3);
+                    if index >= span_count {
+                        break Problem::Index(index);
+                    }
+                    (Location::Input(index as u32), b)
                 }
-                if last >= span_count {
-                    break Problem::Index(last);
+                location::JOIN => {
+                    let [i0, i1, i2, i3, j0, j1, j2, j3, ref b @ ..] = *b else {
+                        break Problem::Truncated;
+                    };
+                    let first = le32(i0, i1, i2, i3);
+                    let last = le32(j0, j1, j2, j3);
+                    if first >= span_count {
+                        break Problem::Index(first);
+                    }
+                    if last >= span_count {
+                        break Problem::Index(last);
+                    }
+                    (Location::Join(first as u32, last as u32), b)
                 }
-                (Location::Join(first as u32, last as u32), b)
-            }
-            other => break Problem::Code("unknown span location", other),
-        };
-        let span = RecordSpan {
-            location,
-            resolution,
+                other => break Problem::Code("unknown span location", other),
+            };
+            (
+                RecordSpan {
+                    location,
+                    resolution,
+                },
+                b,
+            )
         };
         match tag {
             tag::PUNCT => {

@@ -2,6 +2,8 @@
 //! (`src/bridge/records.def`), every token and group kept in a table by its
 //! index.
 
+use std::mem::ManuallyDrop;
+
 use proc_macro::{Delimiter, Spacing, Span, TokenStream, TokenTree};
 
 use crate::records::{self, spacing, tag, PUNCT_BYTES};
@@ -28,20 +30,15 @@ impl Stray {
 
 /// What the input buffers referred to, by index: every token and group, for
 /// the engine to name, to take the span of, or to hand back.
+///
+/// The trees are never dropped, only their vector: dropping a group (or a
+/// stream) is a call into the compiler, one per group, and the compiler
+/// releases every handle of this call when the call returns. Dropping them
+/// costs 0.9% of the compiler's whole expansion of the 100x8 benchmark
+/// crate (5.1 M of 577 M instructions, docs/PERFORMANCE.md).
 #[derive(Default)]
 pub struct InputTable {
-    trees: Vec<TokenTree>,
-}
-
-impl Drop for InputTable {
-    fn drop(&mut self) {
-        // Dropping a group releases its stream with a call into the
-        // compiler, one per group; the compiler releases every stream of
-        // this call when the call returns, so the table's are left to it.
-        // SAFETY: a length of 0 is within the capacity and leaves no
-        // element to initialise; the trees are leaked, never read again.
-        unsafe { self.trees.set_len(0) }
-    }
+    trees: Vec<ManuallyDrop<TokenTree>>,
 }
 
 /// Room kept free after every input record: more than the largest record
@@ -51,7 +48,7 @@ const _: () = assert!(RECORD_ROOM > records::MAX_INPUT_RECORD_HEADER);
 
 impl InputTable {
     /// Every input token and group, by index.
-    pub fn trees(&self) -> &[TokenTree] {
+    pub fn trees(&self) -> &[ManuallyDrop<TokenTree>] {
         &self.trees
     }
 
@@ -155,7 +152,7 @@ impl InputTable {
                     len = end;
                 }
             }
-            self.trees.push(token);
+            self.trees.push(ManuallyDrop::new(token));
         }
         buffer.truncate(len);
         Ok(())

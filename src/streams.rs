@@ -1,13 +1,15 @@
 //! The output stream built from the decoded records: trees, groups, the
 //! compiler's lexing of text records, spans realised with its span API.
 
+use std::mem::ManuallyDrop;
+
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 use crate::decode::{decode_output, Build, Location, RecordSpan, Resolution};
 
 /// Builds the output stream from the engine's records, `inputs` being the
 /// input table's trees.
-pub fn build(inputs: &[TokenTree], buffer: &[u8]) -> Result<TokenStream, String> {
+pub fn build(inputs: &[ManuallyDrop<TokenTree>], buffer: &[u8]) -> Result<TokenStream, String> {
     let mut builder = Builder {
         inputs,
         call_site: Span::call_site(),
@@ -27,7 +29,11 @@ pub fn build(inputs: &[TokenTree], buffer: &[u8]) -> Result<TokenStream, String>
 
 /// The items of a vector from `start` on, moved out front to back: what
 /// `Vec::drain` does, without its range checks, slice iterator and drop
-/// guard, which cost several calls an item unoptimised.
+/// guard, which cost several calls an item unoptimised. Measured on the
+/// compiler's whole expansion of the 100x8 benchmark crate: `drain` costs
+/// 5.5 M instructions more (0.9%), a vector of `Option`s taken in safe code
+/// 4.6 M more (docs/PERFORMANCE.md); this is the crate's one unsafe
+/// iterator.
 struct Tail<'a, T> {
     items: &'a mut Vec<T>,
     next: usize,
@@ -90,7 +96,7 @@ impl<T> Iterator for Tail<'_, T> {
 /// decoder hands over one at a time, each checked before it gets here.
 struct Builder<'a> {
     /// The input trees, by index.
-    inputs: &'a [TokenTree],
+    inputs: &'a [ManuallyDrop<TokenTree>],
     call_site: Span,
     mixed_site: Span,
     /// The trees of every group being built, outermost first; the current
@@ -104,8 +110,9 @@ struct Builder<'a> {
     pieces_start: usize,
     /// The groups around the current one, innermost last.
     open: Vec<OpenGroup>,
-    /// The stream of every text record so far, by fragment number.
-    fragments: Vec<TokenStream>,
+    /// The stream of every text record so far, by fragment number; left to
+    /// the compiler to release, as the input table's trees are.
+    fragments: Vec<ManuallyDrop<TokenStream>>,
     /// Learnt from the first text record.
     lexed_at_call_site: Option<bool>,
 }
@@ -115,15 +122,6 @@ struct OpenGroup {
     span: Span,
     trees_start: usize,
     pieces_start: usize,
-}
-
-impl Drop for Builder<'_> {
-    fn drop(&mut self) {
-        // As for the input table: the compiler releases the streams.
-        // SAFETY: a length of 0 is within the capacity and leaves no
-        // element to initialise; the streams are leaked, never read again.
-        unsafe { self.fragments.set_len(0) }
-    }
 }
 
 impl Builder<'_> {
@@ -236,7 +234,7 @@ impl Build for Builder<'_> {
 
     #[inline(always)]
     fn input(&mut self, span: RecordSpan, index: usize) {
-        let mut tree = self.inputs[index].clone();
+        let mut tree = TokenTree::clone(&self.inputs[index]);
         let own = matches!(
             span,
             RecordSpan {
@@ -252,7 +250,7 @@ impl Build for Builder<'_> {
 
     #[inline(always)]
     fn same(&mut self, index: usize) {
-        self.trees.push(self.inputs[index].clone());
+        self.trees.push(TokenTree::clone(&self.inputs[index]));
     }
 
     #[inline(always)]
@@ -263,7 +261,7 @@ impl Build for Builder<'_> {
         let run = &self.inputs[first..first + count];
         let mut i = 0;
         while i < run.len() {
-            self.trees.push(run[i].clone());
+            self.trees.push(TokenTree::clone(&run[i]));
             i += 1;
         }
     }
@@ -282,14 +280,14 @@ impl Build for Builder<'_> {
         if !at_call_site {
             stream = respan(stream, self.call_site);
         }
-        self.fragments.push(stream.clone());
+        self.fragments.push(ManuallyDrop::new(stream.clone()));
         self.add_piece(stream);
         Ok(())
     }
 
     #[inline(always)]
     fn fragment(&mut self, id: usize) {
-        let stream = self.fragments[id].clone();
+        let stream = TokenStream::clone(&self.fragments[id]);
         self.add_piece(stream);
     }
 }
