@@ -364,12 +364,13 @@ class Checker {
                       "parameter " + std::to_string(i) + " has the wrong `mut`");
           break;
         case gen::ParamClass::Ident:
-          // A subpattern after `@` stays.
-          PINFUT_NEED((sig.find(" " + param.name + " :") != std::string::npos ||
-                       sig.find(" " + param.name + " @") != std::string::npos) &&
+        case gen::ParamClass::IdentPattern:
+          // The bare name: binding modes and a subpattern are bound inside.
+          PINFUT_NEED(sig.find(" " + param.name + " :") != std::string::npos &&
                           sig.find("mut " + param.name + " :") == std::string::npos &&
-                          sig.find("ref " + param.name + " :") == std::string::npos,
-                      "parameter " + param.name + " keeps its binding mode in the signature");
+                          sig.find("ref " + param.name) == std::string::npos &&
+                          sig.find(" " + param.name + " @") == std::string::npos,
+                      "parameter " + param.name + " keeps its binding mode or pattern in the signature");
           break;
         case gen::ParamClass::Receiver:
         case gen::ParamClass::ByReference:
@@ -411,6 +412,13 @@ class Checker {
         body.rfind("Box :: pin ( async move {", 0) == 0 && body.size() >= 3 && body.substr(body.size() - 3) == "} )",
         "the body is not `Box::pin(async move { .. })`");
     auto has = [&](const std::string& s) { return body.find(s) != std::string::npos; };
+    // `let [mut] NAME = NAME ;`, then (after the parameter's `#[cfg]`s, if
+    // any) a statement matching the pattern against NAME.
+    auto moved_then_matched = [&](bool is_mut, const std::string& name) {
+      std::string moved = "let " + std::string(is_mut ? "mut " : "") + name + " = " + name + " ;";
+      size_t at = body.find(moved);
+      return at != std::string::npos && body.find("= " + name + " ;", at + moved.size()) != std::string::npos;
+    };
     if (m.has_receiver) {
       PINFUT_NEED(has(m.mut_receiver ? "let mut __self = self ;" : "let __self = self ;"), "no receiver binding");
       PINFUT_NEED(m.mut_receiver || !has("let mut __self"), "the receiver binding is `mut`");
@@ -420,17 +428,18 @@ class Checker {
       std::string arg = "__arg" + std::to_string(i);
       switch (param.cls) {
         case gen::ParamClass::Ident:
-          if (param.mut_unknown) break;
           PINFUT_NEED(
               has("let " + std::string(param.mut_binding ? "mut " : "") + param.name + " = " + param.name + " ;"),
               "no binding statement for " + param.name);
+          break;
+        case gen::ParamClass::IdentPattern:
+          PINFUT_NEED(moved_then_matched(param.mut_binding, param.name), "no move and pattern statements for " + param.name);
           break;
         case gen::ParamClass::Wildcard:
           PINFUT_NEED(has("let " + arg + " = " + arg + " ;"), "no binding statement for " + arg);
           break;
         case gen::ParamClass::Pattern:
-          PINFUT_NEED(has("= { let " + arg + " = " + arg + " ; " + arg + " } ;"),
-                      "no destructuring statement for " + arg);
+          PINFUT_NEED(moved_then_matched(false, arg), "no move and destructuring statements for " + arg);
           break;
         case gen::ParamClass::Receiver:
         case gen::ParamClass::ByReference:

@@ -577,6 +577,7 @@ class Generator {
       case 8: {
         p.name = fresh("a");
         size_t mode = m.has_body ? pick(6) : 0;
+        bool by_pattern = mode >= 2 && mode <= 4;
         switch (mode) {
           case 1:
             w("mut " + p.name);
@@ -585,13 +586,21 @@ class Generator {
           case 2: w("ref " + p.name); break;
           case 3:
             w("ref mut " + p.name);
-            p.mut_unknown = true;
+            p.mut_binding = true;
             break;
           case 4: w(p.name + " @ _"); break;
           default: w(p.name); break;
         }
         w(": ");
-        p.cls = reference_type() ? ParamClass::ByReference : ParamClass::Ident;
+        bool by_reference = reference_type();
+        // A top-level `ref` binds inside the future whatever the type.
+        if (mode == 2 || mode == 3) {
+          p.cls = ParamClass::IdentPattern;
+        } else if (by_reference) {
+          p.cls = ParamClass::ByReference;
+        } else {
+          p.cls = by_pattern ? ParamClass::IdentPattern : ParamClass::Ident;
+        }
         values_.push_back(p.name);
         break;
       }

@@ -35,21 +35,21 @@ enum class SelfUse : uint8_t {
 // The classes of the body transformation's binding statements.
 enum class ParamClass : uint8_t {
   Receiver,
-  ByReference,  // declared type a reference: no statement, pattern kept
-  Ident,        // `x`, `mut x`, `ref x`: `let [mut] x = x;`
-  Wildcard,     // `_`: `let __argN = __argN;`
-  Pattern,      // anything else: `let PAT = { let __argN = __argN; __argN };`
-  Unknown,      // a pattern in an invisible group: not checked
+  ByReference,   // declared type a reference: no statement, pattern kept
+  Ident,         // `x`, `mut x`: `let [mut] x = x;`
+  IdentPattern,  // `ref x`, `ref mut x`, `x @ P`: `let [mut] x = x; let PAT = x;`
+  Wildcard,      // `_`: `let __argN = __argN;`
+  Pattern,       // anything else: `let __argN = __argN; let PAT = __argN;`
+  Unknown,       // a pattern in an invisible group: not checked
 };
 
 struct Param {
   ParamClass cls = ParamClass::Unknown;
-  // Ident: the binding's name; its statement is `let mut` (Ident) or the
-  // signature's name is `mut __argN` (Pattern).
+  // Ident and IdentPattern: the binding's name.
   std::string name;
+  // Ident: `let mut x = x;`. IdentPattern: `ref mut`, so `let mut x = x;`.
+  // Pattern: the signature's name is `mut __argN`.
   bool mut_binding = false;
-  // `ref mut x`: which statement it gets is not checked.
-  bool mut_unknown = false;
 };
 
 enum class ReturnClass : uint8_t {

@@ -19,12 +19,13 @@ namespace {
 bool run_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    std::fprintf(stderr, "cannot read %s\n", path.string().c_str());
     return false;
   }
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // A crash names the file that caused it.
-  std::fprintf(stderr, "%s\n", path.c_str());
+  // A crash names the file that caused it. (`string()`: on Windows a path's
+  // own characters are wide.)
+  std::fprintf(stderr, "%s\n", path.string().c_str());
   LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   return true;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the engine's unit tests (CMake, ctest), the crate (build,
 # clippy, its own tests, the example) and the integration crate against the
-# real compiler, on stable and, when installed, nightly.
+# real compiler, on stable and, when installed, nightly; and the other hosts
+# as far as this one can stand in for them (scripts/hosts.sh).
 #
 # Installs missing Debian packages when run as root. The integration crate's
 # dependencies come from Debian's packaged crates when they are (or can be)
@@ -71,6 +72,9 @@ step "stress crate, sanitizers and fuzz smoke"; (cd tests/stress && "${integrati
 
 step "user crates of edition 2018, 2021 and 2024"
 (cd tests/editions && cargo test --workspace)
+
+# libc++, Windows GNU under wine, Windows MSVC by proxy.
+PINFUT_REGISTRY="$registry" scripts/hosts.sh
 
 if command -v rustup >/dev/null && rustup toolchain list 2>/dev/null | grep -q '^nightly'; then
   step "nightly: crate, integration crate, edition crates"

@@ -111,10 +111,17 @@ use flatten::InputTable;
 /// - a body becomes `Box::pin(async move { ... })`: the receiver and the
 ///   by-value parameters are moved into the future, reference parameters are
 ///   captured as they are, and your statements run when the future is first
-///   polled, not when the method is called;
+///   polled, not when the method is called. As in an `async fn`, a parameter's
+///   pattern is matched against the moved argument inside the future, so
+///   `ref x: String` makes `x` a `&String`, and what a pattern leaves unbound
+///   (`(x, _)`, `Point { x, .. }`) is dropped after the body, not before it;
 /// - a trait method gets `#[must_use]`, so a call that is never awaited is
 ///   reported; both trait and impl methods get an `#[allow(...)]` for the
-///   compiler and Clippy lints that the generated code would trigger.
+///   Clippy lints that the generated code would trigger. Where naming the
+///   elided lifetimes makes the return type's own elided lifetimes (`&self` and
+///   `-> &u8`) a mix of named and elided ones, it also allows the compiler's
+///   lint on that mix, which the same signature does not get as an
+///   `async fn`; your own mixes (`&self` and `-> Chars`) are still reported.
 ///
 /// `pinfut-expand` (built with the repository's CMake build) prints the expansion
 /// of a file, and `cargo pinfut-expand` that of every annotated item in a
@@ -178,7 +185,7 @@ use flatten::InputTable;
 /// The `if let` never runs; it fixes the future's output type before your code,
 /// so that `return` and `?` in the body mean what they mean in an `async fn`.
 /// Parameters written as patterns (`(a, b): (u8, u8)`) are named `__arg1` (by
-/// position) in the signature and destructured inside the future.
+/// position) in the signature, moved into the future and destructured there.
 ///
 /// Because every method has an ordinary return type, the trait works behind a
 /// pointer, and the futures can be stored, boxed again or spawned:
@@ -511,6 +518,9 @@ use flatten::InputTable;
 ///   identifiers such as `r#gen` pass through unchanged.
 /// - On a stable compiler a span cannot cover several tokens, so an error about
 ///   a generated range points at its first token.
+/// - A return type that borrows an elided input lifetime both visibly and
+///   through a path that hides it (`&self` and `-> (&u8, Chars)`) gets the lint
+///   on mixed lifetime syntax allowed: the hidden one is not visible to a macro.
 #[proc_macro_attribute]
 pub fn pinfut(args: TokenStream, item: TokenStream) -> TokenStream {
     // A record that is malformed, or that the compiler would answer with a

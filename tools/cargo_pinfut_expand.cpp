@@ -209,15 +209,11 @@ class Expander {
     return children;
   }
 
-  // The edition to lex in: an edition newer than this tool is read as the
-  // newest it knows, which reserves the most, with a warning the first time.
   pinfut::Edition lexing_edition(const std::string& edition) {
-    if (std::optional<pinfut::Edition> known = pinfut::tools::parse_edition(edition)) return *known;
-    if (unknown_editions_.insert(edition).second) {
-      std::cerr << "cargo-pinfut-expand: warning: edition " << edition << " is unknown here; read as "
-                << pinfut::tools::edition_name(pinfut::Edition::Rust2024) << "\n";
-    }
-    return pinfut::Edition::Rust2024;
+    std::string warning;
+    pinfut::Edition lexed_as = editions_.lexing_edition(edition, warning);
+    if (!warning.empty()) std::cerr << "cargo-pinfut-expand: warning: " << warning << "\n";
+    return lexed_as;
   }
 
   // `text` through rustfmt, or as it is when rustfmt cannot be had.
@@ -245,7 +241,7 @@ class Expander {
   const Options& options_;
   fs::path cwd_;
   std::set<fs::path> seen_;
-  std::set<std::string> unknown_editions_;
+  pinfut::tools::LexingEditions editions_;
   bool rustfmt_ = true;
   bool failed_ = false;
   size_t expansions_ = 0;

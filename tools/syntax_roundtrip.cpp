@@ -1,17 +1,28 @@
-// syntax-roundtrip [--time] [--repeat N] [--exceptions FILE] [--skip-missing] PATH...
+// syntax-roundtrip [--edition E] [--rustc RUSTC] [--time] [--repeat N] [--exceptions FILE]
+//                  [--skip-missing] PATH...
 //
 // Parses every `.rs` file under the given paths as a whole file, checks the
 // tree against the layouts declared in node_kinds.def, prints it back to
 // tokens and compares them with the lexed input: same kinds, texts, spacing,
-// delimiters and spans, token for token. Each failing file is
-// reported with the first difference or the lex/parse error at its line and
-// column; the last line is `N passed, M failed`, and the exit status is 1
-// when anything failed.
+// delimiters and spans, token for token. Each file is read in the edition of
+// its package, which the nearest Cargo.toml above it names (2015 when it
+// names none; 2021 for a file with no manifest above it). Each failing file
+// is reported with the first difference or the lex/parse error at its line
+// and column, and the edition it was read in; the last line is `N passed, M
+// failed`, and the exit status is 1 when anything failed.
 //
+// --edition E        reads every file as edition E instead.
+// --rustc RUSTC      hands each file that fails to the compiler's parser
+//                    (RUSTC -Zparse-crate-root-only, in the same edition): a
+//                    file it refuses too is no fault of ours and is reported
+//                    but not counted as failed. Without the compiler, or
+//                    when it cannot be run, every failure counts.
 // --exceptions FILE  lists files that are expected to fail, one per line:
 //                    a path suffix, then the reason (`#` starts a comment
 //                    line). A listed file that fails is not counted as
-//                    failed; one that passes is, so the list cannot go stale.
+//                    failed; one that passes is, so the list cannot go stale,
+//                    and so is one that the compiler parses under --rustc,
+//                    so the list cannot hide a fault of ours.
 // --skip-missing     ignores paths that do not exist; when none exists the
 //                    tool prints why and exits with 77 (skipped).
 // --time             reports the throughput of lex + parse + print,
@@ -29,6 +40,9 @@
 #include <vector>
 
 #include "lexer/lexer.h"
+#include "support/compiler_parse.h"
+#include "support/crate_edition.h"
+#include "support/edition.h"
 #include "syntax/layout_check.h"
 #include "syntax/parser.h"
 #include "syntax/print.h"
@@ -38,6 +52,10 @@ namespace {
 namespace fs = std::filesystem;
 
 struct RoundtripOptions {
+  // Every file's edition; otherwise each package's own.
+  std::optional<pinfut::Edition> edition;
+  // The compiler that judges the files that fail; empty for none.
+  std::string rustc;
   bool time = false;
   bool skip_missing = false;
   int repeat = 1;
@@ -156,9 +174,9 @@ struct RoundtripOutcome {
   size_t tokens = 0;
 };
 
-RoundtripOutcome roundtrip(std::string_view source, const pinfut::LayoutChecker& layouts) {
+RoundtripOutcome roundtrip(std::string_view source, pinfut::Edition edition, const pinfut::LayoutChecker& layouts) {
   RoundtripOutcome out;
-  pinfut::LexedSource lexed = pinfut::lex(source);
+  pinfut::LexedSource lexed = pinfut::lex(source, 0, edition);
   if (lexed.error) {
     out.ok = false;
     out.message = std::to_string(lexed.error->position.line) + ":" + std::to_string(lexed.error->position.column) +
@@ -187,10 +205,10 @@ RoundtripOutcome roundtrip(std::string_view source, const pinfut::LayoutChecker&
 
 // The timed loop: lex + parse + print only, checking for errors inside it so
 // that a failing file cannot look fast.
-double time_pipeline(std::string_view source, int repeat, bool& failed) {
+double time_pipeline(std::string_view source, pinfut::Edition edition, int repeat, bool& failed) {
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < repeat; ++i) {
-    pinfut::LexedSource lexed = pinfut::lex(source);
+    pinfut::LexedSource lexed = pinfut::lex(source, 0, edition);
     if (lexed.error) {
       failed = true;
       break;
@@ -273,6 +291,15 @@ std::optional<RoundtripOptions> parse_options(int argc, char** argv) {
       options.repeat = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--exceptions" && i + 1 < argc) {
       options.exceptions_path = argv[++i];
+    } else if (arg == "--rustc" && i + 1 < argc) {
+      options.rustc = argv[++i];
+    } else if (arg == "--edition" && i + 1 < argc) {
+      options.edition = pinfut::tools::parse_edition(argv[++i]);
+      if (!options.edition) {
+        std::string editions(pinfut::tools::kEditions);
+        std::fprintf(stderr, "unknown edition %s (one of %s)\n", argv[i], editions.c_str());
+        return std::nullopt;
+      }
     } else if (arg.starts_with("--")) {
       return std::nullopt;
     } else {
@@ -284,45 +311,136 @@ std::optional<RoundtripOptions> parse_options(int argc, char** argv) {
 }
 
 struct RoundtripTally {
-  size_t passed = 0, failed = 0, excepted = 0, bytes = 0, tokens = 0;
+  size_t passed = 0, failed = 0, excepted = 0, refused_by_compiler = 0, bytes = 0, tokens = 0;
   double seconds = 0;
 };
 
-// Checks one file and, when it passes and timing is asked for, times it.
-void check_file(const std::string& path, const RoundtripOptions& options,
-                const std::vector<RoundtripException>& exceptions, const pinfut::LayoutChecker& layouts,
-                RoundtripTally& tally) {
-  std::optional<std::string> source = read_file(path);
-  RoundtripOutcome outcome;
-  if (source) {
-    outcome = roundtrip(*source, layouts);
-  } else {
-    outcome.ok = false;
-    outcome.message = " cannot read the file";
-  }
-  bool listed = find_exception(exceptions, path) != nullptr;
-  if (listed) {
-    if (outcome.ok) {
-      std::printf("%s: listed as an exception but round-trips; remove it from the list\n", path.c_str());
-      ++tally.failed;
+// Checks the files one by one, each in its package's edition, and counts
+// what it finds.
+class RoundtripRun {
+ public:
+  RoundtripRun(const RoundtripOptions& options, const std::vector<RoundtripException>& exceptions)
+      : options_(options), exceptions_(exceptions) {}
+
+  // Checks one file and, when it passes and timing is asked for, times it.
+  void check_file(const std::string& path) {
+    const pinfut::Edition edition = edition_of(path);
+    std::optional<std::string> source = read_file(path);
+    RoundtripOutcome outcome;
+    if (source) {
+      outcome = roundtrip(*source, edition, layouts_);
     } else {
-      ++tally.excepted;
+      outcome.ok = false;
+      outcome.message = " cannot read the file";
     }
-    return;
+    if (find_exception(exceptions_, path) != nullptr) {
+      check_exception(path, outcome, edition);
+    } else if (!outcome.ok) {
+      check_failure(path, outcome, edition);
+    } else {
+      ++tally_.passed;
+      if (options_.time) time_file(path, *source, edition, outcome.tokens);
+    }
   }
-  if (!outcome.ok) {
-    std::printf("%s:%s\n", path.c_str(), outcome.message.c_str());
-    ++tally.failed;
-    return;
+
+  const RoundtripTally& tally() const { return tally_; }
+
+ private:
+  // A listed file must fail, and, when the compiler can say, fail for it too.
+  void check_exception(const std::string& path, const RoundtripOutcome& outcome, pinfut::Edition edition) {
+    if (outcome.ok) {
+      std::printf("%s: listed as an exception but round-trips%s; remove it from the list\n", path.c_str(),
+                  in_edition(edition).c_str());
+      ++tally_.failed;
+    } else if (compiler_parses(path, edition)) {
+      std::printf("%s: listed as an exception, but the compiler parses it%s; ours: %s\n", path.c_str(),
+                  in_edition(edition).c_str(), ours(outcome).c_str());
+      ++tally_.failed;
+    } else {
+      ++tally_.excepted;
+    }
   }
-  ++tally.passed;
-  if (!options.time) return;
-  bool timing_failed = false;
-  tally.seconds += time_pipeline(*source, options.repeat, timing_failed);
-  tally.bytes += source->size() * static_cast<size_t>(options.repeat);
-  tally.tokens += outcome.tokens * static_cast<size_t>(options.repeat);
-  if (timing_failed) std::printf("%s: failed inside the timed loop\n", path.c_str());
-}
+
+  // A failure is ours unless the compiler refuses the file too.
+  void check_failure(const std::string& path, const RoundtripOutcome& outcome, pinfut::Edition edition) {
+    if (std::optional<std::string> refusal = compiler_refusal(path, edition)) {
+      std::printf("%s: not counted, the compiler refuses it too%s: %s; ours: %s\n", path.c_str(),
+                  in_edition(edition).c_str(), refusal->c_str(), ours(outcome).c_str());
+      ++tally_.refused_by_compiler;
+      return;
+    }
+    std::printf("%s:%s%s\n", path.c_str(), outcome.message.c_str(), in_edition(edition).c_str());
+    ++tally_.failed;
+  }
+
+  void time_file(const std::string& path, const std::string& source, pinfut::Edition edition, size_t tokens) {
+    bool timing_failed = false;
+    tally_.seconds += time_pipeline(source, edition, options_.repeat, timing_failed);
+    tally_.bytes += source.size() * static_cast<size_t>(options_.repeat);
+    tally_.tokens += tokens * static_cast<size_t>(options_.repeat);
+    if (timing_failed) std::printf("%s: failed inside the timed loop\n", path.c_str());
+  }
+
+  // The edition of the file's package, or the one the options give every
+  // file; 2021 for a file of no package.
+  pinfut::Edition edition_of(const std::string& path) {
+    if (options_.edition) return *options_.edition;
+    std::optional<std::string> name = crate_editions_.edition_of(path);
+    if (!name) return pinfut::Edition::Rust2021;
+    std::string warning;
+    pinfut::Edition edition = lexing_editions_.lexing_edition(*name, warning);
+    if (!warning.empty()) std::fprintf(stderr, "syntax-roundtrip: warning: %s\n", warning.c_str());
+    return edition;
+  }
+
+  // The message of a failure, standing alone.
+  static std::string ours(const RoundtripOutcome& outcome) {
+    size_t begin = outcome.message.find_first_not_of(' ');
+    return begin == std::string::npos ? std::string() : outcome.message.substr(begin);
+  }
+
+  static std::string in_edition(pinfut::Edition edition) {
+    return " (edition " + std::string(pinfut::tools::edition_name(edition)) + ")";
+  }
+
+  // The compiler's first error in the file; none when it parses the file or
+  // cannot say.
+  std::optional<std::string> compiler_refusal(const std::string& path, pinfut::Edition edition) {
+    std::optional<pinfut::tools::CompilerVerdict> verdict = ask_compiler(path, edition);
+    if (!verdict || verdict->kind != pinfut::tools::CompilerVerdict::Kind::Refuses) return std::nullopt;
+    return verdict->message;
+  }
+
+  bool compiler_parses(const std::string& path, pinfut::Edition edition) {
+    std::optional<pinfut::tools::CompilerVerdict> verdict = ask_compiler(path, edition);
+    return verdict && verdict->kind == pinfut::tools::CompilerVerdict::Kind::Parses;
+  }
+
+  // None when there is no compiler to ask; once it could not be run, it is
+  // not asked again.
+  std::optional<pinfut::tools::CompilerVerdict> ask_compiler(const std::string& path, pinfut::Edition edition) {
+    if (options_.rustc.empty() || compiler_unavailable_) return std::nullopt;
+    auto verdict = pinfut::tools::compiler_parses(options_.rustc, path, pinfut::tools::edition_name(edition));
+    if (const std::string* why = std::get_if<std::string>(&verdict)) {
+      std::printf("the compiler cannot judge the files that fail (%s): each counts as failed\n", why->c_str());
+      compiler_unavailable_ = true;
+      return std::nullopt;
+    }
+    const auto& got = std::get<pinfut::tools::CompilerVerdict>(verdict);
+    if (got.kind == pinfut::tools::CompilerVerdict::Kind::NoVerdict) {
+      std::printf("%s: the compiler gave no verdict: %s\n", path.c_str(), got.message.c_str());
+    }
+    return got;
+  }
+
+  const RoundtripOptions& options_;
+  const std::vector<RoundtripException>& exceptions_;
+  const pinfut::LayoutChecker layouts_;
+  pinfut::tools::CrateEditions crate_editions_;
+  pinfut::tools::LexingEditions lexing_editions_;
+  RoundtripTally tally_;
+  bool compiler_unavailable_ = false;
+};
 
 // Collects the files under every path; returns an exit status when the run
 // should stop (a missing path, or nothing found with --skip-missing).
@@ -349,7 +467,8 @@ int main(int argc, char** argv) {
   std::optional<RoundtripOptions> options = parse_options(argc, argv);
   if (!options) {
     std::fprintf(stderr,
-                 "usage: syntax-roundtrip [--time] [--repeat N] [--exceptions FILE] [--skip-missing] PATH...\n");
+                 "usage: syntax-roundtrip [--edition E] [--rustc RUSTC] [--time] [--repeat N] [--exceptions FILE] "
+                 "[--skip-missing] PATH...\n");
     return 2;
   }
   std::vector<RoundtripException> exceptions;
@@ -361,10 +480,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   if (std::optional<int> status = collect_all(*options, files)) return *status;
 
-  RoundtripTally tally;
-  const pinfut::LayoutChecker layouts;
-  for (const std::string& path : files) check_file(path, *options, exceptions, layouts, tally);
+  RoundtripRun run(*options, exceptions);
+  for (const std::string& path : files) run.check_file(path);
+  const RoundtripTally& tally = run.tally();
   if (tally.excepted > 0) std::printf("%zu listed exceptions failed as expected\n", tally.excepted);
+  if (tally.refused_by_compiler > 0) {
+    std::printf("files not counted, as the compiler refuses them too: %zu\n", tally.refused_by_compiler);
+  }
   if (options->time && tally.seconds > 0) {
     double mb = static_cast<double>(tally.bytes) / 1e6;
     std::printf("lex+parse+print: %.1f MB, %zu tokens in %.3f s: %.1f MB/s, %.1f Mtokens/s\n", mb, tally.tokens,

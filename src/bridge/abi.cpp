@@ -79,7 +79,7 @@ extern "C" int pinfut_expand(const uint8_t* args, size_t args_len, const uint8_t
     give_message(out, "null input buffer");
     return 1;
   }
-#if defined(__cpp_exceptions)
+#if defined(__cpp_exceptions) || defined(_CPPUNWIND)
   // The only exceptions the engine can meet are the standard library's
   // (allocation failure above all); none may unwind into the caller.
   try {
@@ -94,8 +94,10 @@ extern "C" int pinfut_expand(const uint8_t* args, size_t args_len, const uint8_t
     return 2;
   }
 #else
-  // Built without exceptions, as the macro is: nothing can unwind, and
-  // running out of memory aborts, as it does in the Rust code around.
+  // Built without exceptions, as the macro is by GCC and Clang: nothing can
+  // unwind, and running out of memory aborts, as it does in the Rust code
+  // around. (MSVC, which builds it with exceptions, tells so by
+  // `_CPPUNWIND`.)
   return expand(view(args, args_len), view(item, item_len), out);
 #endif
 }

@@ -107,38 +107,60 @@ void body_bind_receiver(Tree& tree, NodeId receiver, std::vector<Element>& out) 
              {{"mut", std::span<const Element>(mut, mut_token.valid() ? 1 : 0)}, {"name", name}, {"self", self}});
 }
 
-void body_bind_fn_arg(Tree& tree, NodeId arg, size_t index, std::vector<Element>& out) {
-  ast::FnArg fn_arg(tree, arg);
-  ast::View pat = fn_arg.pat();
-  ast::View type = fn_arg.type();
-  if (!pat || !type || type.kind() == NodeKind::TypeReference) return;
-  body_append_cfg_attributes(tree, arg, out);
-  if (pat.kind() == NodeKind::PatIdent) {
-    TokenId mut_token;
-    TokenId ident;
-    for (Element c : pat.children()) {
-      if (tree.is_keyword(c, Keyword::Mut)) mut_token = c.token();
-      if (c.is_token() && tree.token(c.token()).is_ident() && !tree.is_keyword(c, Keyword::Mut) &&
-          !tree.is_keyword(c, Keyword::Ref)) {
-        ident = c.token();
-        break;
-      }
+// Whether a pattern binds something by `ref mut`, which needs the value it
+// matches to be mutable.
+class BindsByMutableReference : public Visitor<BindsByMutableReference> {
+ public:
+  explicit BindsByMutableReference(const Tree& tree) : Visitor(const_cast<Tree&>(tree)) {}
+  bool found = false;
+
+  Walk visit_pat_ident(NodeId pat) {
+    ast::PatIdent ident(tree(), pat);
+    if (ident.ref_keyword().valid() && ident.mut_keyword().valid()) {
+      found = true;
+      return Walk::Stop;
     }
-    if (!ident.valid()) return;
-    Element mut[] = {mut_token};
-    Element name[] = {ident};
-    quote_into(tree, out, "let #mut #ident = #ident;"_template, Span::call_site(),
-               {{"mut", std::span<const Element>(mut, mut_token.valid() ? 1 : 0)}, {"ident", name}});
-    return;
+    return Walk::Children;
   }
-  Element arg_name[] = {positional_arg(tree, index, pat.id())};
-  if (pat.kind() == NodeKind::PatWild) {
-    quote_into(tree, out, "let #arg = #arg;"_template, Span::call_site(), {{"arg", arg_name}});
-    return;
-  }
+};
+
+// The statements for one typed parameter, as its ParamBinding says. A
+// pattern is matched against a value moved into the future first, as a
+// native `async fn` does: what the pattern leaves unbound then lives until
+// the body ends, and its `ref` bindings borrow from the future's own copy.
+void body_bind_fn_arg(Tree& tree, NodeId arg, size_t index, std::vector<Element>& out) {
+  ParamBinding binding = param_binding(tree, arg);
+  if (binding == ParamBinding::Kept) return;
+  ast::View pat = ast::FnArg(tree, arg).pat();
+  std::vector<Element> cfgs;
+  body_append_cfg_attributes(tree, arg, cfgs);
   Element pattern[] = {pat.id()};
-  quote_into(tree, out, "let #pat = { let #arg = #arg; #arg };"_template, Span::call_site(),
-             {{"pat", pattern}, {"arg", arg_name}});
+  Element name[1];
+  TokenId mut_token;
+  switch (binding) {
+    case ParamBinding::Kept: return;
+    case ParamBinding::Ident:
+      name[0] = ast::PatIdent(tree, pat.id()).name();
+      mut_token = ast::PatIdent(tree, pat.id()).mut_keyword();
+      break;
+    case ParamBinding::IdentPattern: name[0] = ast::PatIdent(tree, pat.id()).name(); break;
+    case ParamBinding::Wildcard:
+    case ParamBinding::Destructured: name[0] = positional_arg(tree, index, pat.id()); break;
+  }
+  if (binding == ParamBinding::IdentPattern || binding == ParamBinding::Destructured) {
+    BindsByMutableReference visitor(tree);
+    visitor.walk(pat.id());
+    if (visitor.found) mut_token = tree.add_ident("mut", Span::call_site());
+  }
+  Element mut[] = {mut_token};
+  std::span<const Element> moved_mut(mut, mut_token.valid() ? 1 : 0);
+  if (binding == ParamBinding::Ident || binding == ParamBinding::Wildcard) {
+    quote_into(tree, out, "#cfgs let #mut #name = #name;"_template, Span::call_site(),
+               {{"cfgs", cfgs}, {"mut", moved_mut}, {"name", name}});
+    return;
+  }
+  quote_into(tree, out, "#cfgs let #mut #name = #name; #cfgs let #pat = #name;"_template, Span::call_site(),
+             {{"cfgs", cfgs}, {"mut", moved_mut}, {"name", name}, {"pat", pattern}});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "expand/body.h"
 #include "expand/context.h"
+#include "expand/lifetime.h"
 #include "expand/lint.h"
 #include "expand/receiver.h"
 #include "expand/signature.h"
@@ -49,26 +50,39 @@ class MethodAttributes {
  public:
   explicit MethodAttributes(Tree& tree) : tree_(&tree) {}
 
-  NodeId must_use() { return built(must_use_, expand_must_use_attribute); }
-  NodeId lint_with_body() { return built(with_body_, lint_suppress_with_body); }
-  NodeId lint_without_body() { return built(without_body_, lint_suppress_without_body); }
+  NodeId must_use() {
+    if (!must_use_.valid()) must_use_ = expand_must_use_attribute(*tree_);
+    return must_use_;
+  }
+  NodeId lint_with_body(LifetimeSyntax lifetimes) {
+    return built(with_body_[index(lifetimes)], lifetimes, lint_suppress_with_body);
+  }
+  NodeId lint_without_body(LifetimeSyntax lifetimes) {
+    return built(without_body_[index(lifetimes)], lifetimes, lint_suppress_without_body);
+  }
 
  private:
-  NodeId built(NodeId& slot, NodeId (*make)(Tree&)) {
-    if (!slot.valid()) slot = make(*tree_);
+  static size_t index(LifetimeSyntax lifetimes) { return static_cast<size_t>(lifetimes); }
+  NodeId built(NodeId& slot, LifetimeSyntax lifetimes, NodeId (*make)(Tree&, LifetimeSyntax)) {
+    if (!slot.valid()) slot = make(*tree_, lifetimes);
     return slot;
   }
 
   Tree* tree_;
   NodeId must_use_;
-  NodeId with_body_;
-  NodeId without_body_;
+  NodeId with_body_[2];
+  NodeId without_body_[2];
 };
+
+LifetimeSyntax expand_lifetime_syntax(const Tree& tree, NodeId signature) {
+  return output_elides_to_elided_input(tree, signature) ? LifetimeSyntax::MixedByRewrite : LifetimeSyntax::AsWritten;
+}
 
 void expand_trait_method(Tree& tree, Context context, NodeId method, bool no_send, MethodAttributes& attributes) {
   NodeId sig = tree.find(method, NodeKind::Signature);
   if (!sig.valid() || !expand_is_async(tree, sig)) return;
   bool has_self = has_self_in_sig(tree, sig);
+  LifetimeSyntax lifetimes = expand_lifetime_syntax(tree, sig);
   expand_hoist_inner_attributes(tree, method);
   expand_append_attribute(tree, method, attributes.must_use());
   NodeId body = tree.find(method, NodeKind::Block);
@@ -76,9 +90,9 @@ void expand_trait_method(Tree& tree, Context context, NodeId method, bool no_sen
   if (has_default) {
     has_self = has_self || has_self_in_block(tree, body);
     transform_block(tree, context, sig, body);
-    expand_append_attribute(tree, method, attributes.lint_with_body());
+    expand_append_attribute(tree, method, attributes.lint_with_body(lifetimes));
   } else {
-    expand_append_attribute(tree, method, attributes.lint_without_body());
+    expand_append_attribute(tree, method, attributes.lint_without_body(lifetimes));
   }
   transform_sig(tree, context, sig, has_self, has_default, no_send);
 }
@@ -111,11 +125,12 @@ void expand_impl_method(Tree& tree, Context context, NodeId method, bool no_send
   NodeId sig = tree.find(method, NodeKind::Signature);
   if (!sig.valid() || !expand_is_async(tree, sig)) return;
   bool has_self = has_self_in_sig(tree, sig);
+  LifetimeSyntax lifetimes = expand_lifetime_syntax(tree, sig);
   expand_hoist_inner_attributes(tree, method);
   NodeId body = tree.find(method, NodeKind::Block);
   if (body.valid()) transform_block(tree, context, sig, body);
   transform_sig(tree, context, sig, has_self, false, no_send);
-  expand_append_attribute(tree, method, attributes.lint_with_body());
+  expand_append_attribute(tree, method, attributes.lint_with_body(lifetimes));
 }
 
 void expand_impl(Tree& tree, NodeId impl, bool no_send) {

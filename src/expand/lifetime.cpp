@@ -133,6 +133,77 @@ Walk AddLifetimeToImplTrait::visit_type_impl_trait(NodeId impl_trait) {
   return Walk::Children;
 }
 
+namespace {
+
+// The lifetimes of a type as elision reads them: every written lifetime
+// (named, or `'_`, which is elided) and every `&` without one, leaving out
+// function-pointer types, parenthesised arguments (`Fn(&u8) -> &u8`) and
+// `for<..>` binders, which elide or bind on their own.
+class LifetimeUses : public Visitor<LifetimeUses> {
+ public:
+  explicit LifetimeUses(const Tree& tree) : Visitor(const_cast<Tree&>(tree)) {}
+  size_t elided = 0;
+  size_t named = 0;
+
+  size_t total() const { return elided + named; }
+
+  Walk visit_lifetime(NodeId lifetime) {
+    TokenId name = ast::Lifetime(tree(), lifetime).name();
+    if (name.valid() && tree().token(name).is(Keyword::Underscore)) {
+      ++elided;
+    } else {
+      ++named;
+    }
+    return Walk::Skip;
+  }
+  Walk visit_type_reference(NodeId reference) {
+    if (!ast::TypeReference(tree(), reference).lifetime()) ++elided;
+    return Walk::Children;
+  }
+  Walk visit_receiver(NodeId receiver) {
+    ast::Receiver view(tree(), receiver);
+    if (view.ampersand().valid() && !view.lifetime()) ++elided;
+    return Walk::Children;
+  }
+  Walk visit_type_bare_fn(NodeId) { return Walk::Skip; }
+  Walk visit_bound_lifetimes(NodeId) { return Walk::Skip; }
+  Walk visit_path_segment(NodeId segment) {
+    return tree().find(segment, NodeKind::ParenthesizedArgs).valid() ? Walk::Skip : Walk::Children;
+  }
+  // Attributes and expressions (array lengths, const arguments) hold no
+  // lifetimes of the signature.
+  Walk visit_attribute(NodeId) { return Walk::Skip; }
+  Walk visit_expr(NodeId) { return Walk::Skip; }
+  Walk visit_block(NodeId) { return Walk::Skip; }
+};
+
+}  // namespace
+
+bool output_elides_to_elided_input(const Tree& tree, NodeId signature) {
+  ast::Signature sig(tree, signature);
+  ast::View output = sig.return_type().type();
+  ast::View params = sig.params();
+  if (!output || !params) return false;
+  LifetimeUses returned(tree);
+  returned.walk(output.id());
+  if (returned.elided == 0) return false;
+
+  LifetimeUses inputs(tree);
+  for (Element param : params.children()) {
+    if (!tree.is(param, NodeKind::Receiver)) continue;
+    // `&self`, `self: &Self`, `self: Pin<&mut Self>`: the receiver's
+    // reference is what the output borrows from.
+    LifetimeUses receiver(tree);
+    receiver.walk(param);
+    if (receiver.total() > 0) return receiver.named == 0;
+  }
+  for (Element param : params.children()) {
+    if (!tree.is(param, NodeKind::FnArg)) continue;
+    if (ast::View type = ast::FnArg(tree, param).type()) inputs.walk(type.id());
+  }
+  return inputs.total() == 1 && inputs.elided == 1;
+}
+
 void parenthesize_impl_trait(Tree& tree, NodeId parent, size_t index, Span span) {
   Element type = tree.child(parent, index);
   if (!tree.is(type, NodeKind::TypeImplTrait)) return;

@@ -67,6 +67,17 @@ class CollectLifetimes : public Visitor<CollectLifetimes> {
   void name_after_ampersand(NodeId node, size_t ampersand);
 };
 
+// Whether the return type of `signature` (as written, before the rewrite)
+// elides a lifetime that stands for an elided lifetime of the inputs: in
+// `async fn get(&self) -> &u8` both are elided, which is how the compiler
+// likes them, but the rewrite names the receiver's `'life0` and leaves the
+// return type as written, so its lint on lifetimes written in mixed syntax
+// would report the user's `&u8`. The compiler's elision rules are followed
+// as far as syntax shows them: a reference receiver's lifetime (also inside
+// a typed receiver), else the one lifetime of the inputs. A lifetime a path
+// hides (`Ref<u8>`) is not visible here and does not count.
+bool output_elides_to_elided_input(const Tree& tree, NodeId signature);
+
 // Adds `'pinfut +` in front of the bounds of every `impl Trait` in a type,
 // parenthesising an `impl Trait` that is the direct operand of `&`, of a raw
 // pointer or of a fn pointer's `->`. Expressions are not entered.

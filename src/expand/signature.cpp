@@ -215,24 +215,32 @@ NodeId sig_self_predicate(Tree& tree, const InferredBound* bounds, size_t count)
 void sig_rewrite_fn_arg(Tree& tree, NodeId arg, size_t index) {
   ast::FnArg fn_arg(tree, arg);
   ast::View pat = fn_arg.pat();
-  ast::View type = fn_arg.type();
-  if (type && type.kind() != NodeKind::TypeReference && pat) {
-    if (pat.kind() == NodeKind::PatIdent) {
-      // Drops the `ref` and `mut` binding modes.
-      while (tree.child_count(pat.id()) > 0 && (tree.is_keyword(tree.child(pat.id(), 0), Keyword::Ref) ||
-                                                tree.is_keyword(tree.child(pat.id(), 0), Keyword::Mut))) {
-        tree.erase(pat.id(), 0);
+  switch (param_binding(tree, arg)) {
+    case ParamBinding::Kept: break;
+    case ParamBinding::Ident:
+      // The `mut` goes: the body's binding carries it.
+      if (TokenId mut_keyword = ast::PatIdent(tree, pat.id()).mut_keyword(); mut_keyword.valid()) {
+        tree.erase(pat.id(), tree.index_of(pat.id(), mut_keyword));
       }
-    } else {
+      break;
+    case ParamBinding::IdentPattern: {
+      // A new node: the pattern as written is the body's to bind.
+      Element name[] = {ast::PatIdent(tree, pat.id()).name()};
+      tree.replace(arg, tree.index_of(arg, pat.id()), tree.add(NodeKind::PatIdent, name));
+      break;
+    }
+    case ParamBinding::Wildcard:
+    case ParamBinding::Destructured: {
       TokenId name = positional_arg(tree, index, pat.id());
       TokenId user_mut = mut_pat(tree, pat.id());
       std::vector<Element> replacement;
       if (user_mut.valid()) replacement.push_back(tree.add_ident("mut", tree.token(user_mut).span));
       replacement.push_back(name);
       tree.replace(arg, tree.index_of(arg, pat.id()), tree.add(NodeKind::PatIdent, replacement));
+      break;
     }
   }
-  if (type) AddLifetimeToImplTrait(tree).walk(type.id());
+  if (ast::View type = fn_arg.type()) AddLifetimeToImplTrait(tree).walk(type.id());
 }
 
 // The boxed future, its `->` the written one or a new one at the call site.
@@ -258,6 +266,25 @@ void sig_replace_return_type(Tree& tree, NodeId return_type, bool no_send) {
 }
 
 }  // namespace
+
+ParamBinding param_binding(const Tree& tree, NodeId fn_arg) {
+  ast::FnArg arg(tree, fn_arg);
+  ast::View pat = arg.pat();
+  ast::View type = arg.type();
+  if (!pat || !type) return ParamBinding::Kept;
+  bool by_reference = type.kind() == NodeKind::TypeReference;
+  if (pat.kind() == NodeKind::PatIdent) {
+    ast::PatIdent ident(tree, pat.id());
+    if (!ident.name().valid()) return ParamBinding::Kept;
+    // `ref x: &T` would borrow the outer function's own copy of the
+    // reference, which the future cannot hold: it is bound inside.
+    if (ident.ref_keyword().valid()) return ParamBinding::IdentPattern;
+    if (by_reference) return ParamBinding::Kept;
+    return ident.subpattern() ? ParamBinding::IdentPattern : ParamBinding::Ident;
+  }
+  if (by_reference) return ParamBinding::Kept;
+  return pat.kind() == NodeKind::PatWild ? ParamBinding::Wildcard : ParamBinding::Destructured;
+}
 
 std::vector<NodeId> fn_params(const Tree& tree, NodeId params) {
   std::vector<NodeId> out;

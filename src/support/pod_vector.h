@@ -95,7 +95,7 @@ class PodVector {
     if (capacity < need) capacity = need;
     void* grown = std::realloc(data_, capacity * sizeof(T));
     if (grown == nullptr) {
-#if defined(__cpp_exceptions)
+#if defined(__cpp_exceptions) || defined(_CPPUNWIND)
       throw std::bad_alloc();
 #else
       std::abort();

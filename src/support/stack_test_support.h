@@ -1,18 +1,70 @@
 // Test support: how much native stack a piece of work uses, measured on a
 // thread whose stack is painted before the run and scanned afterwards.
-// POSIX only, as the tests that use it.
+// POSIX threads, or Windows' own.
 #ifndef PINFUT_SUPPORT_STACK_TEST_SUPPORT_H_
 #define PINFUT_SUPPORT_STACK_TEST_SUPPORT_H_
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstddef>
 #include <cstring>
 #include <functional>
 
 namespace pinfut::stack_test {
+
+#if defined(_WIN32)
+
+// A Windows thread's stack cannot be handed to it: the thread reserves its
+// size and commits pages as it first touches them, going down. So the
+// thread paints its own stack below its frame before the work, in that
+// order, and scans it after.
+struct MeasuredRun {
+  static constexpr unsigned char kPaint = 0xA5;
+  // Left unpainted at the bottom: the guard page and the pages Windows
+  // keeps for handling an overflow.
+  static constexpr size_t kReserve = 64 * 1024;
+
+  const std::function<void()>* work;
+  size_t used = 0;
+
+  static DWORD WINAPI run(LPVOID arg) {
+    auto* self = static_cast<MeasuredRun*>(arg);
+    ULONG_PTR low = 0;
+    ULONG_PTR high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    // Addresses as integers: the paint lies outside any object.
+    ULONG_PTR bottom = low + kReserve;
+    // Below this frame, with room for the loop's own.
+    ULONG_PTR start = reinterpret_cast<ULONG_PTR>(&low) - 1024;
+    for (ULONG_PTR at = start; at >= bottom; --at) *reinterpret_cast<volatile unsigned char*>(at) = kPaint;
+    (*self->work)();
+    size_t untouched = 0;
+    while (bottom + untouched < start && *reinterpret_cast<volatile unsigned char*>(bottom + untouched) == kPaint) {
+      ++untouched;
+    }
+    self->used = static_cast<size_t>(high - (low + kReserve)) - untouched;
+    return 0;
+  }
+};
+
+// Runs `work` on a thread with `stack` bytes of stack and returns the peak
+// the thread used, or 0 when no such thread could be started.
+inline size_t peak_stack(size_t stack, const std::function<void()>& work) {
+  MeasuredRun run{&work};
+  HANDLE thread = CreateThread(nullptr, stack, &MeasuredRun::run, &run, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread == nullptr) return 0;
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  return run.used;
+}
+
+#else
 
 // A fixed stack whose untouched part can be told from the used one.
 class PaintedStack {
@@ -73,6 +125,8 @@ inline size_t peak_stack(size_t stack, const std::function<void()>& work) {
   pthread_join(thread, nullptr);
   return memory.used();
 }
+
+#endif
 
 }  // namespace pinfut::stack_test
 

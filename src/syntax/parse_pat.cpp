@@ -196,13 +196,30 @@ bool pat_peek_lone_ident(const ParseStream& input, bool allow_range) {
   return !allow_range || pat_peek_range_op(input, 1) == 0;
 }
 
+// Whether the operator of `range`, a PatRange, is `...`.
+bool pat_is_dotdotdot_range(const Tree& tree, NodeId range) {
+  std::span<const Element> children = tree.children(range);
+  for (size_t i = 0; i < children.size(); ++i) {
+    if (tree.is_punct(children[i], '.')) return i + 2 < children.size() && tree.is_punct(children[i + 2], '.');
+  }
+  return false;
+}
+
 // PatReference := `&` `mut`? PatWithoutRange
 // `&&p` arrives as two `&` tokens and so reads as two nested references.
+// As the compiler reads it, `&a...b` (the range syntax before edition 2021,
+// still parsed in every edition) refers to the range `a...b`; a range with
+// another operator right after `&` is refused as ambiguous.
 bool pat_reference(ParseStream& input) {
   ParseStream::Marker pat = input.start();
   input.take();
   eat_keyword(input, Keyword::Mut);
-  if (!pat_single(input, false)) return false;
+  Span referent = input.span();
+  if (!pat_single(input, true)) return false;
+  Element built = input.last_built();
+  if (input.tree().is(built, NodeKind::PatRange) && !pat_is_dotdotdot_range(input.tree(), built.node())) {
+    return input.error_at(referent, "the range pattern here has ambiguous interpretation");
+  }
   input.finish(pat, NodeKind::PatReference);
   return true;
 }

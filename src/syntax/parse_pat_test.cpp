@@ -79,6 +79,11 @@ TEST(ParsePat, Ranges) {
       {.input = "1..=5", .expected = "(PatRange (ExprLit 1) . . = (ExprLit 5))"},
       {.input = "1..5", .expected = "(PatRange (ExprLit 1) . . (ExprLit 5))"},
       {.input = "0...9", .expected = "(PatRange (ExprLit 0) . . . (ExprLit 9))"},
+      // Before edition 2021 the compiler reads `&a...b` as `&(a...b)`.
+      {.input = "&0...9", .expected = "(PatReference & (PatRange (ExprLit 0) . . . (ExprLit 9)))"},
+      {.input = "&mut A...B",
+       .expected = "(PatReference & mut (PatRange (PatPath (Path (PathSegment A))) . . . (PatPath (Path (PathSegment "
+                   "B)))))"},
       {.input = "-5..=-1", .expected = "(PatRange (ExprUnary - (ExprLit 5)) . . = (ExprUnary - (ExprLit 1)))"},
       {.input = "b'a'..=b'z'", .expected = "(PatRange (ExprLit b'a') . . = (ExprLit b'z'))"},
       {.input = "a..", .expected = "(PatRange (PatPath (Path (PathSegment a))) . .)"},
@@ -138,8 +143,10 @@ TEST(ParsePat, Errors) {
       {.input = "-x", .message = "expected pattern", .column = 1},
       {.input = "1..=", .message = "unexpected end of input, expected range end", .column = 0},
       {.input = "(1..., 2)", .message = "expected range end", .column = 6},
-      {.input = "&a..=b", .message = "unexpected token", .column = 3},
-      {.input = "&..=b", .message = "expected pattern", .column = 2},
+      // After `&` only the `...` range is taken (see ParsePat.Ranges).
+      {.input = "&a..=b", .message = "the range pattern here has ambiguous interpretation", .column = 2},
+      {.input = "&..=b", .message = "the range pattern here has ambiguous interpretation", .column = 2},
+      {.input = "&mut 1..", .message = "the range pattern here has ambiguous interpretation", .column = 6},
       {.input = "S { .., a }", .message = "expected `}`", .column = 7},
       {.input = "S { a b }", .message = "expected `,`", .column = 7},
       {.input = "(a b)", .message = "expected `,`", .column = 4},

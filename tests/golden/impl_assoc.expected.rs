@@ -1,5 +1,5 @@
 impl Futures for S {
-    #[allow(elided_named_lifetimes, clippy::async_yields_async, clippy::diverging_sub_expression, clippy::let_unit_value, clippy::needless_arbitrary_self_type, clippy::no_effect_underscore_binding, clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds, clippy::used_underscore_binding)]
+    #[allow(clippy::async_yields_async, clippy::diverging_sub_expression, clippy::let_unit_value, clippy::needless_arbitrary_self_type, clippy::no_effect_underscore_binding, clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds, clippy::used_underscore_binding)]
     fn bare<'pinfut>()
         -> ::core::pin::Pin<Box<dyn ::core::future::Future<Output = Self::Fut> + ::core::marker::Send + 'pinfut>>
     where Self: 'pinfut
@@ -7,7 +7,7 @@ impl Futures for S {
         Box::pin(async move { make() })
     }
 
-    #[allow(elided_named_lifetimes, clippy::async_yields_async, clippy::diverging_sub_expression, clippy::let_unit_value, clippy::needless_arbitrary_self_type, clippy::no_effect_underscore_binding, clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds, clippy::used_underscore_binding)]
+    #[allow(clippy::async_yields_async, clippy::diverging_sub_expression, clippy::let_unit_value, clippy::needless_arbitrary_self_type, clippy::no_effect_underscore_binding, clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds, clippy::used_underscore_binding)]
     fn wrapped<'life0, 'pinfut>(&'life0 self)
         -> ::core::pin::Pin<Box<dyn ::core::future::Future<Output = Option<Self::Fut> > + ::core::marker::Send + 'pinfut>>
     where 'life0: 'pinfut, Self: 'pinfut
@@ -15,7 +15,7 @@ impl Futures for S {
         Box::pin(async move { let __self = self; { None } })
     }
 
-    #[allow(elided_named_lifetimes, clippy::async_yields_async, clippy::diverging_sub_expression, clippy::let_unit_value, clippy::needless_arbitrary_self_type, clippy::no_effect_underscore_binding, clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds, clippy::used_underscore_binding)]
+    #[allow(clippy::async_yields_async, clippy::diverging_sub_expression, clippy::let_unit_value, clippy::needless_arbitrary_self_type, clippy::no_effect_underscore_binding, clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds, clippy::used_underscore_binding)]
     fn by_ref<'life0, 'pinfut>(x: &'life0 u8)
         -> ::core::pin::Pin<Box<dyn ::core::future::Future<Output = Self::Fut> + ::core::marker::Send + 'pinfut>>
     where 'life0: 'pinfut, Self: 'pinfut
@@ -23,7 +23,7 @@ impl Futures for S {
         Box::pin(async move { { make() } })
     }
 
-    #[allow(elided_named_lifetimes, clippy::async_yields_async, clippy::diverging_sub_expression, clippy::let_unit_value, clippy::needless_arbitrary_self_type, clippy::no_effect_underscore_binding, clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds, clippy::used_underscore_binding)]
+    #[allow(clippy::async_yields_async, clippy::diverging_sub_expression, clippy::let_unit_value, clippy::needless_arbitrary_self_type, clippy::no_effect_underscore_binding, clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds, clippy::used_underscore_binding)]
     fn qualified<'life0, 'pinfut>(&'life0 self)
         -> ::core::pin::Pin<Box<dyn ::core::future::Future<Output = <Self as Futures>::Fut> + ::core::marker::Send + 'pinfut>>
     where 'life0: 'pinfut, Self: 'pinfut
@@ -40,7 +40,7 @@ impl Futures for S {
         })
     }
 
-    #[allow(elided_named_lifetimes, clippy::async_yields_async, clippy::diverging_sub_expression, clippy::let_unit_value, clippy::needless_arbitrary_self_type, clippy::no_effect_underscore_binding, clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds, clippy::used_underscore_binding)]
+    #[allow(clippy::async_yields_async, clippy::diverging_sub_expression, clippy::let_unit_value, clippy::needless_arbitrary_self_type, clippy::no_effect_underscore_binding, clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds, clippy::used_underscore_binding)]
     fn inferred<'life0, 'pinfut>(&'life0 self)
         -> ::core::pin::Pin<Box<dyn ::core::future::Future<Output = impl Iterator<Item = u8> + Send> + ::core::marker::Send + 'pinfut>>
     where 'life0: 'pinfut, Self: 'pinfut
@@ -61,7 +61,7 @@ impl Futures for S {
 
     #[doc = "a"]
     #[inline]
-    #[allow(elided_named_lifetimes, clippy::async_yields_async, clippy::diverging_sub_expression, clippy::let_unit_value, clippy::needless_arbitrary_self_type, clippy::no_effect_underscore_binding, clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds, clippy::used_underscore_binding)]
+    #[allow(clippy::async_yields_async, clippy::diverging_sub_expression, clippy::let_unit_value, clippy::needless_arbitrary_self_type, clippy::no_effect_underscore_binding, clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds, clippy::used_underscore_binding)]
     fn declared<'life0, 'pinfut>(&'life0 self)
         -> ::core::pin::Pin<Box<dyn ::core::future::Future<Output = ()> + ::core::marker::Send + 'pinfut>>
     where 'life0: 'pinfut, Self: 'pinfut;

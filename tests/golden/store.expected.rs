@@ -1,6 +1,6 @@
 trait Store {
     #[must_use]
-    #[allow(elided_named_lifetimes, clippy::type_complexity, clippy::type_repetition_in_bounds)]
+    #[allow(clippy::type_complexity, clippy::type_repetition_in_bounds)]
     fn get<'life0, 'life1, 'pinfut>(&'life0 self, key: &'life1 str)
         -> ::core::pin::Pin<Box<dyn ::core::future::Future<Output = Option<String> > + ::core::marker::Send + 'pinfut>>
     where
@@ -10,7 +10,7 @@ trait Store {
 }
 
 impl Store for Mem {
-    #[allow(elided_named_lifetimes, clippy::async_yields_async, clippy::diverging_sub_expression, clippy::let_unit_value, clippy::needless_arbitrary_self_type, clippy::no_effect_underscore_binding, clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds, clippy::used_underscore_binding)]
+    #[allow(clippy::async_yields_async, clippy::diverging_sub_expression, clippy::let_unit_value, clippy::needless_arbitrary_self_type, clippy::no_effect_underscore_binding, clippy::shadow_same, clippy::type_complexity, clippy::type_repetition_in_bounds, clippy::used_underscore_binding)]
     fn get<'life0, 'life1, 'pinfut>(&'life0 self, key: &'life1 str)
         -> ::core::pin::Pin<Box<dyn ::core::future::Future<Output = Option<String> > + ::core::marker::Send + 'pinfut>>
     where

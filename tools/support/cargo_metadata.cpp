@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "support/edition.h"
 #include "support/json.h"
 
 namespace pinfut::tools {
@@ -42,7 +43,7 @@ std::variant<std::vector<CargoPackage>, std::string> read_cargo_packages(std::st
     if (package.name.empty() || manifest.empty()) return std::string("a package has no name or manifest_path");
     package.manifest_dir = manifest.parent_path();
     package.edition = value.get_string("edition");
-    if (package.edition.empty()) package.edition = "2015";
+    if (package.edition.empty()) package.edition = kManifestDefaultEdition;
     const json::Value* targets = value.get("targets");
     if (targets == nullptr || targets->array() == nullptr) return "package `" + package.name + "` has no targets";
     for (const json::Value& target : *targets->array()) {

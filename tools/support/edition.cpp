@@ -23,4 +23,13 @@ std::string_view edition_name(Edition edition) {
   return "2021";
 }
 
+Edition LexingEditions::lexing_edition(std::string_view name, std::string& warning) {
+  if (std::optional<Edition> known = parse_edition(name)) return *known;
+  constexpr Edition kNewest = Edition::Rust2024;
+  if (unknown_.emplace(name).second) {
+    warning = "edition " + std::string(name) + " is unknown here; read as " + std::string(edition_name(kNewest));
+  }
+  return kNewest;
+}
+
 }  // namespace pinfut::tools

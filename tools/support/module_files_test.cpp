@@ -64,7 +64,8 @@ TEST(ModuleFiles, LooksWhereTheCompilerLooks) {
     ModuleDeclaration declaration{c.inline_path, "m", c.path, {}};
     std::string got;
     for (const SourceFile& candidate : module_candidates(c.file, declaration)) {
-      got += (got.empty() ? "" : " ") + candidate.path.string() + (candidate.owns_directory ? "+" : "");
+      // Written with `/` whatever the host's separator.
+      got += (got.empty() ? "" : " ") + candidate.path.generic_string() + (candidate.owns_directory ? "+" : "");
     }
     EXPECT_EQ(got, c.expected) << c.file.path;
   }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -36,10 +37,24 @@ std::variant<int, std::string> input_file(std::string_view input) {
   return fd;
 }
 
+// Our environment with `extra` set on top: an entry of `extra` replaces ours
+// of the same name.
+std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
+  auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string> out;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view name = name_of(*entry);
+    auto same_name = [&](const std::string& e) { return name_of(e) == name; };
+    if (std::none_of(extra.begin(), extra.end(), same_name)) out.emplace_back(*entry);
+  }
+  out.insert(out.end(), extra.begin(), extra.end());
+  return out;
+}
+
 }  // namespace
 
 std::variant<ProcessResult, std::string> run_process(const std::vector<std::string>& argv,
-                                                     std::string_view input) {
+                                                     std::string_view input, const ProcessOptions& options) {
   if (argv.empty()) return std::string("no program to run");
   std::variant<int, std::string> in = input_file(input);
   if (const std::string* why = std::get_if<std::string>(&in)) return *why;
@@ -53,12 +68,20 @@ std::variant<ProcessResult, std::string> run_process(const std::vector<std::stri
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in_fd, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+  if (options.capture_stderr) posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
+  std::vector<std::string> environment;
+  std::vector<char*> env;
+  if (!options.environment.empty()) {
+    environment = environment_with(options.environment);
+    for (std::string& entry : environment) env.push_back(entry.data());
+    env.push_back(nullptr);
+  }
   pid_t pid = 0;
-  int spawn_error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  int spawn_error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.empty() ? environ : env.data());
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_fds[1]);
   close(in_fd);

@@ -5,7 +5,9 @@
 #![deny(warnings)]
 
 mod bodies;
+mod drop_order;
 mod generics;
+mod lifetime_lints;
 mod local;
 mod params;
 mod receivers;
