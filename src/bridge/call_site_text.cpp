@@ -28,6 +28,10 @@ CallSiteRuns::CallSiteRuns(const TokenBuffer& tokens, TokenRange output, std::sp
 }
 
 const PrintedRun* CallSiteRuns::find_fixed(uint32_t i) const {
+  // The encoder asks in the order of positions, mostly for the run last
+  // found or the next one.
+  if (last_found_ < fixed_.size() && fixed_[last_found_].range.begin == i) return &fixed_[last_found_];
+  if (last_found_ + 1 < fixed_.size() && fixed_[last_found_ + 1].range.begin == i) return &fixed_[++last_found_];
   size_t low = 0;
   size_t high = fixed_.size();
   while (low < high) {
@@ -38,6 +42,7 @@ const PrintedRun* CallSiteRuns::find_fixed(uint32_t i) const {
       high = middle;
     }
   }
+  last_found_ = low;
   return &fixed_[low];
 }
 

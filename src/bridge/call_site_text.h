@@ -95,6 +95,7 @@ class CallSiteRuns {
   uint32_t begin_;
   // In the order printed, which is the order of their positions.
   std::span<const PrintedRun> fixed_;
+  mutable size_t last_found_ = 0;
   // Per position of the output: for a group, whether it can be written
   // whole; whether a fixed run starts there.
   std::vector<uint8_t> marks_;

@@ -233,15 +233,11 @@ bool parenthesized(const EncoderHints& hints, uint32_t origin) {
 bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_count, const EncoderHints& hints,
                    std::vector<uint8_t>& bytes, Error& error) {
   Writer out(span_count);
-  // Most records are a tag, a span and an index, and a fixed run one text:
+  // Most records are a tag, a span and an index, a fixed run as many as one:
   // one growth step for small outputs, a few for large ones.
-  size_t fixed_tokens = 0;
-  size_t fixed_text = 0;
-  for (const PrintedRun& run : hints.fixed_runs) {
-    fixed_tokens += run.range.size();
-    fixed_text += run.text.size();
-  }
-  out.make_room(10 * (output.size() - fixed_tokens) + fixed_text + 64);
+  size_t records = output.size();
+  for (const PrintedRun& run : hints.fixed_runs) records -= run.range.size() - 1;
+  out.make_room(10 * records + 64);
   auto fail = [&](std::string_view what, Span span) {
     error = unencodable(what, span);
     return false;

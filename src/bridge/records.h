@@ -81,17 +81,29 @@ constexpr uint8_t span_location_of(uint8_t code) {
 }
 constexpr uint8_t span_resolution_of(uint8_t code) { return static_cast<uint8_t>(code >> kSpanResolutionShift); }
 
-// The indices that follow a span byte of this location, or -1 for no
-// location's code.
-constexpr int span_indices(uint8_t location) {
-  switch (location) {
-#define PINFUT_SPAN_LOCATION(Name, code, indices) \
-  case code:                                      \
-    return indices;
+namespace records_detail {
+
+struct SpanIndices {
+  int8_t by_location[1u << kSpanResolutionShift];
+};
+
+constexpr SpanIndices span_indices_table() {
+  SpanIndices table{};
+  for (int8_t& indices : table.by_location) indices = -1;
+#define PINFUT_SPAN_LOCATION(Name, code, indices) table.by_location[code] = indices;
 #include "bridge/records.def"
-    default:
-      return -1;
-  }
+  return table;
+}
+
+inline constexpr SpanIndices kSpanIndices = span_indices_table();
+
+}  // namespace records_detail
+
+// The indices that follow a span byte of this location, or -1 for no
+// location's code. A table: the encoder asks for every span it writes.
+constexpr int span_indices(uint8_t location) {
+  return location < sizeof(records_detail::kSpanIndices.by_location) ? records_detail::kSpanIndices.by_location[location]
+                                                                     : -1;
 }
 
 constexpr bool is_span_resolution_code(uint8_t code) {

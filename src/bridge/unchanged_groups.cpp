@@ -17,29 +17,29 @@ uint32_t UnchangedGroups::same_as(uint32_t position) const {
 
 UnchangedGroups::UnchangedGroups(const TokenBuffer& tokens, uint32_t input_end, TokenRange output,
                                  std::span<const PrintedRun> fixed)
-    : tokens_(&tokens), input_end_(input_end), output_(output), run_(output.size(), 0) {
+    : tokens_(&tokens), input_end_(input_end), output_(output) {
+  run_.assign_zeroed(output.size());
   uint32_t next_same = kNoOrigin;
-  // A fixed run's positions stand for no input token. The runs are met
-  // last first, each at its last position.
+  // The positions between the fixed runs, last first: a fixed run's stand
+  // for no input token.
   size_t next_fixed = fixed.size();
-  uint32_t fixed_end = next_fixed > 0 ? fixed[next_fixed - 1].range.end : 0;
-  for (uint32_t k = output.end; k-- > output.begin;) {
-    if (k < fixed_end) {
-      k = fixed[--next_fixed].range.begin;
-      fixed_end = next_fixed > 0 ? fixed[next_fixed - 1].range.end : 0;
-      next_same = kNoOrigin;
-      continue;
+  for (uint32_t stop = output.end; stop > output.begin;) {
+    uint32_t from = next_fixed > 0 ? fixed[next_fixed - 1].range.end : output.begin;
+    for (uint32_t k = stop; k-- > from;) {
+      uint32_t same = same_as(k);
+      uint32_t& run = run_[k - output.begin];
+      if (same == kNoOrigin) {
+        run = 0;
+      } else if (k + 1 < output.end && next_same != kNoOrigin && next_same == same + 1) {
+        run = run_[k + 1 - output.begin] + 1;
+      } else {
+        run = 1;
+      }
+      next_same = same;
     }
-    uint32_t same = same_as(k);
-    uint32_t& run = run_[k - output.begin];
-    if (same == kNoOrigin) {
-      run = 0;
-    } else if (k + 1 < output.end && next_same != kNoOrigin && next_same == same + 1) {
-      run = run_[k + 1 - output.begin] + 1;
-    } else {
-      run = 1;
-    }
-    next_same = same;
+    if (next_fixed == 0) break;
+    stop = fixed[--next_fixed].range.begin;
+    next_same = kNoOrigin;
   }
 }
 

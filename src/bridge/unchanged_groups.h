@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "support/pod_vector.h"
 #include "syntax/print.h"
 #include "token/token.h"
 
@@ -38,7 +39,7 @@ class UnchangedGroups {
   TokenRange output_;
   // For each output position, how many positions from it on stand for the
   // input tokens that follow each other from the one it stands for.
-  std::vector<uint32_t> run_;
+  PodVector<uint32_t> run_;
 };
 
 }  // namespace pinfut::bridge

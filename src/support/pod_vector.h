@@ -83,6 +83,12 @@ class PodVector {
   }
   // Drops everything from `n` on; `n` must not exceed the size.
   void truncate(size_t n) { size_ = n; }
+  // `n` zero bytes for values, in one `memset`: a table filled in later.
+  void assign_zeroed(size_t n) {
+    reserve(n);
+    if (n != 0) std::memset(static_cast<void*>(data_), 0, n * sizeof(T));
+    size_ = n;
+  }
 
  private:
   [[gnu::noinline]] T& push_back_growing(T value) {

@@ -130,6 +130,12 @@ NodeId Tree::add_fixed(StaticTokens run) {
 }
 
 StaticTokens Tree::fixed_tokens(NodeId node) const {
+  // Printing asks in about the order the nodes were made.
+  size_t next = last_fixed_ + 1;
+  if (next < fixed_.size() && fixed_[next].node == node.index) {
+    last_fixed_ = next;
+    return fixed_[next].run;
+  }
   // Nodes are numbered in the order they are made, and so are the entries.
   size_t low = 0;
   size_t high = fixed_.size();
@@ -142,6 +148,7 @@ StaticTokens Tree::fixed_tokens(NodeId node) const {
     }
   }
   if (low == fixed_.size() || fixed_[low].node != node.index) return {};
+  last_fixed_ = low;
   return fixed_[low].run;
 }
 

@@ -200,6 +200,8 @@ class Tree {
   PodVector<Element> elements_;
   // By node, in the order the nodes were made.
   PodVector<Fixed> fixed_;
+  // The entry `fixed_tokens` found last.
+  mutable size_t last_fixed_ = SIZE_MAX;
 };
 
 }  // namespace pinfut
