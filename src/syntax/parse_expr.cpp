@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "syntax/parse_expr_internal.h"
+#include "syntax/parse_list.h"
 #include "syntax/parser.h"
 
 namespace pinfut {
@@ -239,14 +240,7 @@ bool expr_block(ParseStream& input, ParseStream::Marker e) {
 // ---- Lists and groups --------------------------------------------------------
 
 // Appends `Expr (`,` Expr)* `,`?` filling the rest of the group.
-bool expr_list(ParseStream& content) {
-  while (!content.is_empty()) {
-    if (!parse_expr(content)) return false;
-    if (content.is_empty()) break;
-    if (!expect_punct(content, ',')) return false;
-  }
-  return true;
-}
+bool expr_list(ParseStream& content) { return parse_comma_separated(content, parse_expr); }
 
 // CallArgs := `(` (Expr (`,` Expr)* `,`?)? `)`
 bool expr_call_args(ParseStream& input) {

@@ -64,6 +64,14 @@ class ParseStream {
     TokenId id = peek_id(ahead);
     return id.valid() ? &(*tokens_)[id] : nullptr;
   }
+  // The next `n` tokens into `out`, null past the end: `peek` of each.
+  void peek_tokens(const Token** out, size_t n) const {
+    uint32_t at = pos_;
+    for (size_t i = 0; i < n; ++i) {
+      out[i] = at < end_ ? &tokens_->at(at) : nullptr;
+      if (at < end_) at = tokens_->at(at).end;
+    }
+  }
   // A plain identifier that is this keyword.
   bool peek_keyword(Keyword k, size_t ahead = 0) const {
     const Token* t = peek(ahead);
