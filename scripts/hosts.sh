@@ -39,6 +39,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 # One wine prefix for the run, made afresh.
 export WINEPREFIX="$root/target/wine" WINEDEBUG=-all
 mkdir -p "$root/target"
+rm -rf "$WINEPREFIX"
 
 use_registry
 
@@ -72,6 +73,9 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DGTest_DIR="$root/$build/googletest/install/lib/cmake/GTest" >/dev/null
 fi
 cmake --build "$build" --parallel "$jobs"
+# The first wine process sets the prefix up; tests started side by side on a
+# new prefix race to do it, and one of them may lose its server.
+"$wine" cmd /c exit >/dev/null 2>&1 || die "wine cannot run a program"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs"
 
 step "Windows hosts: the build script's MSVC path by proxy, its Windows GNU path under wine"
