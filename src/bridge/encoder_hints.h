@@ -18,7 +18,7 @@ struct EncoderHints {
   std::vector<PrintedRun> fixed_runs;
   // The input indices of the invisible groups, `macro_rules!` fragments,
   // that are sent in parentheses where they are rebuilt, because their
-  // tokens alone would read differently there (syntax/invisible_groups.h).
+  // tokens alone would read differently there (syntax/fragments.h).
   // Few items hold any.
   std::vector<uint32_t> parenthesized;
 };

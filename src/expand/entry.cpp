@@ -4,7 +4,7 @@
 #include "expand/expand.h"
 #include "expand/item.h"
 #include "syntax/compile_error.h"
-#include "syntax/invisible_groups.h"
+#include "syntax/fragments.h"
 #include "syntax/print.h"
 
 namespace pinfut {

@@ -18,6 +18,7 @@
 // the right side of `=`) recurses and counts against the depth limit.
 #include <cstdint>
 
+#include "syntax/fragments.h"
 #include "syntax/parse_expr_internal.h"
 #include "syntax/parse_list.h"
 #include "syntax/parser.h"
@@ -915,13 +916,6 @@ bool is_block_like(const Tree& tree, NodeId expr) {
     if (tree.is(expr, k)) return true;
   }
   return false;
-}
-
-bool is_block_like_fragment(const Tree& tree, NodeId expr) {
-  while (tree.is(expr, NodeKind::ExprGroup) && tree.child_count(expr) > 0) expr = tree.child(expr, 0).node();
-  // An item fragment holding `m! { .. }` reads as that macro, which needs no `;`.
-  if (tree.is(expr, NodeKind::ExprMacro)) return expr_internal::is_braced_macro(tree, tree.child(expr, 0).node());
-  return is_block_like(tree, expr);
 }
 
 // Expr := Assign

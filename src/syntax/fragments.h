@@ -1,10 +1,24 @@
-// The compiler hands `macro_rules!` fragments (`$t:ty`, `$l:lifetime`,
-// `$v:vis`, `$m:meta`, `$b:block`, ...) to an attribute inside invisible
-// groups. The grammar reads such a group as one unit where a type, an
-// expression or a pattern stands; everywhere else the group must read as
-// the tokens it holds.
-#ifndef PINFUT_SYNTAX_INVISIBLE_GROUPS_H_
-#define PINFUT_SYNTAX_INVISIBLE_GROUPS_H_
+// The one home of the fragment rule: what a `macro_rules!` fragment
+// (`$t:ty`, `$e:expr`, `$p:pat`, `$i:item`, `$l:lifetime`, `$v:vis`, ...),
+// which the compiler hands to an attribute inside an invisible group, means
+// where it stands, and how it must come back.
+//
+// The compiler keeps a fragment's meaning only for an invisible group that
+// comes back inside an input group the attribute returns unchanged; a
+// fragment's group that is rebuilt is read as if its tokens stood there
+// bare. So:
+// - before parsing, the groups whose bare tokens mean the same wherever they
+//   stand are opened (`open_transparent_groups`);
+// - the grammar reads every other group as one unit where it stands: a type
+//   (TypeGroup), an expression (ExprGroup; a statement when it is
+//   block-like, `is_block_like_fragment`), a pattern (kept raw), a `let`
+//   statement, a block, items, kept raw elsewhere;
+// - before printing, the fragments whose tokens alone would read otherwise
+//   where they stand are listed (`fragments_to_parenthesize`), and the
+//   encoder sends those in parentheses where it rebuilds them
+//   (bridge/encoder_hints.h).
+#ifndef PINFUT_SYNTAX_FRAGMENTS_H_
+#define PINFUT_SYNTAX_FRAGMENTS_H_
 
 #include <cstdint>
 #include <vector>
@@ -18,8 +32,8 @@ namespace pinfut {
 // whose content cannot change meaning when spliced in place (judged after
 // the groups inside it are opened) is replaced by that content: an empty
 // one, one holding a single token tree, a lifetime, a visibility, a path
-// whose generic arguments (if any) follow `::`, or an item, and every
-// invisible group inside an attribute. (A `let` statement fragment is read
+// whose generic arguments (if any) follow `::`, or an item as the grammar
+// tells one, and every invisible group inside an attribute. (A `let` statement fragment is read
 // by the statement parser, which knows where it ends.) Groups
 // holding anything else (an expression like `a + b`, a type like `dyn A +
 // B`) stay, so operator precedence is kept. Copies keep their spans and
@@ -49,9 +63,14 @@ TokenRange open_transparent_groups(TokenBuffer& tokens, TokenRange range);
 // written after it (at the end of a block): it gets one here.
 void fragments_to_parenthesize(Tree& tree, Element root, std::vector<uint32_t>& parenthesized);
 
+// An expression fragment (ExprGroup, nested or not) holding a block-like
+// expression (`is_block_like`), or a braced macro invocation: the compiler
+// reads it as the same statement, needing no `;`.
+bool is_block_like_fragment(const Tree& tree, NodeId expr);
+
 // Whether any invisible group occurs, at any depth.
 bool contains_invisible_group(const TokenBuffer& tokens, TokenRange range);
 
 }  // namespace pinfut
 
-#endif  // PINFUT_SYNTAX_INVISIBLE_GROUPS_H_
+#endif  // PINFUT_SYNTAX_FRAGMENTS_H_
