@@ -52,4 +52,20 @@ NodeId View::node_after_punct(char ch) const {
   return {};
 }
 
+bool is_macro_rules(const Tree& tree, NodeId path) {
+  if (tree.child_count(path) != 1) return false;
+  TokenId name = PathSegment(tree, tree.child(path, 0)).ident();
+  return name.valid() && tree.child_count(tree.child(path, 0).node()) == 1 && tree.token(name).is(Keyword::MacroRules);
+}
+
+std::vector<NodeId> fn_params(const Tree& tree, NodeId params) {
+  std::vector<NodeId> out;
+  for (Element c : tree.children(params)) {
+    if (tree.is(c, NodeKind::Receiver) || tree.is(c, NodeKind::FnArg) || tree.is(c, NodeKind::Variadic)) {
+      out.push_back(c.node());
+    }
+  }
+  return out;
+}
+
 }  // namespace pinfut::ast

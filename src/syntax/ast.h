@@ -3,10 +3,12 @@
 // child read by position. A view is a tree and a node id, copied freely; it
 // reads, and the passes edit through the tree with the ids it gives.
 //
-// A view of an absent node (an invalid id) is false, and so is every field
-// read through it.
+// A view of an absent node (an invalid id), or a typed view of a node of
+// another kind, is false, and so is every field read through it.
 #ifndef PINFUT_SYNTAX_AST_H_
 #define PINFUT_SYNTAX_AST_H_
+
+#include <vector>
 
 #include "syntax/tree.h"
 
@@ -67,11 +69,12 @@ class View {
   TokenId field() const { return leading_punct(ch); }
 #define PINFUT_AST_FIELD_node_after(field, ch) \
   View field() const { return View(tree(), node_after_punct(ch)); }
-#define PINFUT_NODE(category, name, snake, delimiting, layout, ...) \
-  class name : public View {                                        \
-   public:                                                          \
-    using View::View;                                               \
-    __VA_ARGS__                                                     \
+#define PINFUT_NODE(category, name, snake, delimiting, layout, ...)                               \
+  class name : public View {                                                                      \
+   public:                                                                                        \
+    name(const Tree& tree, NodeId id) : View(tree, tree.is(id, NodeKind::name) ? id : NodeId{}) {} \
+    name(const Tree& tree, Element e) : name(tree, e.node()) {}                                  \
+    __VA_ARGS__                                                                                   \
   };
 #include "syntax/node_kinds.def"
 #undef PINFUT_NODE
@@ -85,6 +88,14 @@ class View {
 #undef PINFUT_AST_FIELD_group
 #undef PINFUT_AST_FIELD_leading
 #undef PINFUT_AST_FIELD_node_after
+
+// A Path that is the single bare word `macro_rules`, as that of a
+// `macro_rules! name { ... }` definition.
+bool is_macro_rules(const Tree& tree, NodeId path);
+
+// The parameters of a FnParams node, separators skipped: Receiver, FnArg and
+// Variadic nodes in order.
+std::vector<NodeId> fn_params(const Tree& tree, NodeId params);
 
 }  // namespace pinfut::ast
 

@@ -197,7 +197,7 @@ class FragmentForms : public Visitor<FragmentForms> {
     if (!body.valid() || !contains_invisible_group(tree().tokens(), tree().tokens().content(body))) {
       return Walk::Skip;
     }
-    if (!is_macro_rules(macro)) {
+    if (!ast::is_macro_rules(tree(), ast::Macro(tree(), macro).path().id())) {
       macros_->push_back(tree().tokens().content(body));
       return Walk::Skip;
     }
@@ -241,14 +241,6 @@ class FragmentForms : public Visitor<FragmentForms> {
  private:
   void parenthesize(NodeId node) { parenthesize(tree().group(node)); }
   void parenthesize(TokenId group) { parenthesized_->push_back(tree().token(group).origin); }
-
-  // `macro_rules! name { ... }`: the path is that one word.
-  bool is_macro_rules(NodeId macro) const {
-    ast::Path path = ast::Macro(tree(), macro).path();
-    if (!path || path.children().size() != 1 || !tree().is(path.children()[0], NodeKind::PathSegment)) return false;
-    NodeId segment = path.children()[0].node();
-    return tree().child_count(segment) == 1 && tree().is_keyword(tree().child(segment, 0), Keyword::MacroRules);
-  }
 
   void note_statement(Element e) {
     if (!tree().is(e, NodeKind::ExprGroup) || tree().child_count(e.node()) == 0) return;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "syntax/ast.h"
 #include "syntax/dump.h"
 #include "syntax/print.h"
 
@@ -115,6 +116,15 @@ TEST_F(TreeEditing, DeepCopiesAreIndependentAndShareTokens) {
   EXPECT_EQ(show(copy), "(TypeParen ( (TypeTuple (Path t1) t9 (Path t2 t3 t4 t8)) ))");
   EXPECT_EQ(show(inner), "(TypeParen ( (TypeTuple (Path t0 t1) t5 (Path t2 t3 t4)) ))");
   expect_untouched("deep copy edited");
+}
+
+// A typed view reads its own kind only: of another kind it is absent, and
+// so is every field read through it.
+TEST_F(TreeEditing, TypedViewsCheckTheirKind) {
+  EXPECT_TRUE(ast::Path(tree, a));
+  EXPECT_FALSE(ast::TypeTuple(tree, a));
+  EXPECT_FALSE(ast::Path(tree, c));
+  EXPECT_FALSE(ast::Path(tree, c).leading_colon().valid());
 }
 
 // A FixedTokens node's tokens live beside it: copies of the node keep them,
