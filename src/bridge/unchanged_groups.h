@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "support/pod_vector.h"
+#include "base/pod_vector.h"
 #include "syntax/print.h"
 #include "token/token.h"
 

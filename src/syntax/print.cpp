@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "support/inline_stack.h"
+#include "base/inline_stack.h"
 
 namespace pinfut {
 namespace {

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/pod_vector.h"
+#include "base/pod_vector.h"
 #include "token/token.h"
 
 namespace pinfut {

@@ -3,8 +3,8 @@
 // writes. Unlike `std::vector` it copies with `memcpy`, truncates without
 // touching the dropped values and grows by `realloc`, and each of those
 // stays a few inline instructions at the call site.
-#ifndef PINFUT_SUPPORT_POD_VECTOR_H_
-#define PINFUT_SUPPORT_POD_VECTOR_H_
+#ifndef PINFUT_BASE_POD_VECTOR_H_
+#define PINFUT_BASE_POD_VECTOR_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -118,4 +118,4 @@ class PodVector {
 
 }  // namespace pinfut
 
-#endif  // PINFUT_SUPPORT_POD_VECTOR_H_
+#endif  // PINFUT_BASE_POD_VECTOR_H_
