@@ -13,6 +13,14 @@
 // `enter_group()` moves the cursor into the content of the group token
 // ahead; `leave_group()` puts it back after the group. A `Checkpoint` is a
 // fork: `rewind` returns cursor, stack and tree to where it was taken.
+//
+// The test builds (CMake's, with PINFUT_TESTS, which defines
+// PINFUT_PARSER_CHECKS) hold the grammar to this use: every group entered is
+// left, innermost first, before a whole parse succeeds, and a marker is
+// finished neither across the boundary of a group entered since it was
+// taken nor after what it marked was dropped; a breach aborts with its
+// reason. The macro's engine is built without these checks and keeps no
+// assertion.
 #ifndef PINFUT_SYNTAX_PARSE_STREAM_H_
 #define PINFUT_SYNTAX_PARSE_STREAM_H_
 
@@ -25,6 +33,13 @@
 #include "token/token.h"
 
 namespace pinfut {
+
+#if defined(PINFUT_PARSER_CHECKS)
+[[noreturn]] void parser_check_failed(const char* what);
+#define PINFUT_PARSER_CHECK(condition, what) ((condition) ? void() : ::pinfut::parser_check_failed(what))
+#else
+#define PINFUT_PARSER_CHECK(condition, what) ((void)0)
+#endif
 
 // How deeply parse functions may recurse (counting nested groups and nested
 // productions such as `&&&T` or `!!!x`; a chain such as `a.b().c()` or
@@ -173,6 +188,9 @@ class ParseStream {
     Span end_span;
     uint32_t stack;
     Tree::Mark tree;
+#if defined(PINFUT_PARSER_CHECKS)
+    size_t entered;
+#endif
   };
   Checkpoint checkpoint() const;
   // Back to `checkpoint`: the cursor and what was built, the nodes made
@@ -188,6 +206,15 @@ class ParseStream {
 
   // ---- Depth ----------------------------------------------------------------
   uint32_t depth() const { return depth_; }
+  // The groups entered and not yet left (counted by the test builds only,
+  // 0 elsewhere).
+  size_t groups_entered() const {
+#if defined(PINFUT_PARSER_CHECKS)
+    return entered_.size();
+#else
+    return 0;
+#endif
+  }
 
  private:
   friend class NestingGuard;
@@ -203,6 +230,15 @@ class ParseStream {
   uint32_t depth_ = 0;
   PodVector<Element> stack_;
   Error error_;
+#if defined(PINFUT_PARSER_CHECKS)
+  // The groups entered and not yet left, innermost last, with where their
+  // content starts on the stack.
+  struct Entered {
+    TokenId token;
+    uint32_t content;
+  };
+  std::vector<Entered> entered_;
+#endif
 };
 
 // Counts one level of recursion on a stream for as long as it lives.
@@ -258,7 +294,9 @@ class Lookahead {
 // at the first token left over.
 template <class Parse>
 bool parse_all(ParseStream& input, Parse parse) {
+  [[maybe_unused]] size_t entered = input.groups_entered();
   if (!parse(input)) return false;
+  PINFUT_PARSER_CHECK(input.groups_entered() == entered, "a group entered was not left");
   if (!input.is_empty()) return input.error_at(input.span(), "unexpected token");
   return true;
 }
