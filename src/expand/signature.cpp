@@ -155,7 +155,7 @@ bool sig_is_bare_self(const Tree& tree, Element type) {
 // angle-bracketed argument, the bare type `Self`.
 bool sig_is_arc_of_self(const Tree& tree, NodeId type) {
   ast::TypePath type_path(tree, type);
-  if (type_path.kind() != NodeKind::TypePath || type_path.qself()) return false;
+  if (!type_path || type_path.qself()) return false;
   ast::Path path = type_path.path();
   if (!path || path.children().empty() || !tree.is(path.children().back(), NodeKind::PathSegment)) return false;
   ast::PathSegment last(tree, path.children().back());

@@ -21,6 +21,7 @@ class View {
 
   explicit operator bool() const { return id_.valid(); }
   NodeId id() const { return id_; }
+  // Of a present view only.
   NodeKind kind() const { return tree_->kind(id_); }
   const Tree& tree() const { return *tree_; }
   std::span<const Element> children() const { return id_.valid() ? tree_->children(id_) : std::span<const Element>(); }
