@@ -235,18 +235,17 @@ bool tokenize_text(std::string_view text, std::vector<Event>& out, std::string& 
       ++i;
       continue;
     }
-    Delim d;
-    switch (c) {
-      case '(':
-      case ')': d = Delim::Parenthesis; break;
-      case '{':
-      case '}': d = Delim::Brace; break;
-      case '[':
-      case ']': d = Delim::Bracket; break;
-      default: return fail("a character outside identifiers, punctuation, lifetimes and groups", i);
+    Delim d = Delim::None;
+    bool opens = false;
+    for (Delim candidate : {Delim::Parenthesis, Delim::Brace, Delim::Bracket}) {
+      if (c == opening(candidate) || c == closing(candidate)) {
+        d = candidate;
+        opens = c == opening(candidate);
+      }
     }
+    if (d == Delim::None) return fail("a character outside identifiers, punctuation, lifetimes and groups", i);
     Event e;
-    if (c == '(' || c == '{' || c == '[') {
+    if (opens) {
       e.kind = Event::Kind::Open;
       e.delimiter = d;
       open.push_back(d);
