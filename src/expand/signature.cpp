@@ -154,8 +154,9 @@ bool sig_is_bare_self(const Tree& tree, Element type) {
 // `...::Arc<Self>`: a path whose last segment is `Arc` with exactly one
 // angle-bracketed argument, the bare type `Self`.
 bool sig_is_arc_of_self(const Tree& tree, NodeId type) {
+  if (!tree.is(type, NodeKind::TypePath)) return false;
   ast::TypePath type_path(tree, type);
-  if (!type_path || type_path.qself()) return false;
+  if (type_path.qself()) return false;
   ast::Path path = type_path.path();
   if (!path || path.children().empty() || !tree.is(path.children().back(), NodeKind::PathSegment)) return false;
   ast::PathSegment last(tree, path.children().back());

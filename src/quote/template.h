@@ -117,8 +117,6 @@ class Reader {
         steps_(room.steps),
         max_steps_(MaxSteps),
         step_count_(&room.step_count),
-        tokens_(room.tokens),
-        max_tokens_(MaxTokens),
         token_count_(&room.token_count),
         text_(room.text),
         max_text_(MaxText),
@@ -134,12 +132,7 @@ class Reader {
   using Step = Template::Step;
 
   static constexpr bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-  static constexpr bool is_text_space(char c) {
-    for (char space : kTextSpaceChars) {
-      if (c == space) return true;
-    }
-    return false;
-  }
+
   static constexpr bool is_open(char c) { return delimiter_opened_by(c) != Delimiter::None; }
   static constexpr bool is_close(char c) { return delimiter_closed_by(c) != Delimiter::None; }
   static constexpr char closer(char open) { return close_char(delimiter_opened_by(open)); }
@@ -357,31 +350,69 @@ class Reader {
     steps_[step].steps = static_cast<uint16_t>(*step_count_ - step - 1);
     steps_[step].top_level = static_cast<uint16_t>(run.count);
     steps_[step].has_group = run.has_group;
-    keep_tokens(steps_[step]);
+    count_tokens(steps_[step]);
     return true;
   }
 
-  // The tokens of the run whose step is `run`, from the steps after it,
-  // with their texts found in its text: each is written there in order,
-  // spaces between.
-  constexpr void keep_tokens(Step& run) {
+  // Where the run's tokens go, one for each step after it but a group's
+  // closing; they are made once the reading is done (`keep_tokens`).
+  constexpr void count_tokens(Step& run) {
     run.token_begin = static_cast<uint16_t>(*token_count_);
-    std::string_view text(text_ + run.begin, run.size);
+    const Step* steps = &run + 1;
+    for (size_t i = 0; i < run.steps; ++i) *token_count_ += steps[i].op == Op::Close ? 0 : 1;
+    run.token_count = static_cast<uint16_t>(*token_count_ - run.token_begin);
+  }
+
+  constexpr std::string_view name_of(const Step& step) const { return src_.substr(step.begin, step.size); }
+
+  std::string_view src_;
+  Step* steps_;
+  size_t max_steps_;
+  size_t* step_count_;
+  size_t* token_count_;
+  char* text_;
+  size_t max_text_;
+  size_t* text_size_;
+  size_t pos_ = 0;
+  // Before this position the template is read as tokens alone.
+  size_t tokens_until_ = 0;
+  size_t text_end_ = 0;
+};
+
+// Every step takes at least one character of the source but a run's, which
+// is followed by one that does; text spaces each character at most once.
+// The runs' tokens are only counted here.
+template <Source S>
+consteval auto read_roomy() {
+  Room<2 * S.view().size() + 1, 1, 2 * S.view().size() + 1> room;
+  Reader(S.view(), room).read_all();
+  return room;
+}
+
+// The tokens of each run, from the steps after it, with their texts found
+// in its text, where each is written in order, spaces between.
+template <class R>
+consteval void keep_tokens(std::string_view source, R& room) {
+  using Op = Template::Op;
+  constexpr size_t kMaxRunDepth = 32;
+  for (size_t r = 0; r < room.step_count; ++r) {
+    const Template::Step& run = room.steps[r];
+    if (run.op != Op::Run) continue;
+    std::string_view text(room.text + run.begin, run.size);
     size_t at = 0;
     // The groups open, by their tokens' positions in the run.
     size_t open[kMaxRunDepth] = {};
     size_t depth = 0;
-    const Step* steps = &run + 1;
-    for (size_t i = 0; i < run.steps; ++i) {
-      const Step& step = steps[i];
-      while (at < text.size() && is_text_space(text[at])) ++at;
-      size_t position = *token_count_ - run.token_begin;
-      Token t;
+    size_t position = 0;
+    for (size_t i = r + 1; i <= r + run.steps; ++i) {
+      const Template::Step& step = room.steps[i];
+      while (at < text.size() && text[at] == kTextSpaceChars[0]) ++at;
+      Token& t = room.tokens[run.token_begin + position];
       t.end = static_cast<uint32_t>(position + 1);
       switch (step.op) {
         case Op::Ident:
           t.kind = TokenKind::Ident;
-          t.keyword = keyword_of_constant(name_of(step));
+          t.keyword = keyword_of(source.substr(step.begin, step.size));
           t.text_begin = static_cast<uint32_t>(at);
           t.text_size = step.size;
           at += step.size;
@@ -401,7 +432,7 @@ class Reader {
           ++at;
           break;
         case Op::Close:
-          tokens_[run.token_begin + open[--depth]].end = static_cast<uint32_t>(position);
+          room.tokens[run.token_begin + open[--depth]].end = static_cast<uint32_t>(position);
           ++at;
           continue;
         case Op::Hole:
@@ -409,40 +440,9 @@ class Reader {
           malformed_template("a run holds only tokens");
           break;
       }
-      if (*token_count_ == max_tokens_) malformed_template("template has more tokens than room");
-      tokens_[(*token_count_)++] = t;
+      ++position;
     }
-    run.token_count = static_cast<uint16_t>(*token_count_ - run.token_begin);
   }
-
-  constexpr std::string_view name_of(const Step& step) const { return src_.substr(step.begin, step.size); }
-
-  static constexpr size_t kMaxRunDepth = 32;
-
-  std::string_view src_;
-  Step* steps_;
-  size_t max_steps_;
-  size_t* step_count_;
-  Token* tokens_;
-  size_t max_tokens_;
-  size_t* token_count_;
-  char* text_;
-  size_t max_text_;
-  size_t* text_size_;
-  size_t pos_ = 0;
-  // Before this position the template is read as tokens alone.
-  size_t tokens_until_ = 0;
-  size_t text_end_ = 0;
-};
-
-// Every step takes at least one character of the source but a run's, which
-// is followed by one that does; a run's token stands for a step after it;
-// text spaces each character at most once.
-template <Source S>
-consteval auto read_roomy() {
-  Room<2 * S.view().size() + 1, S.view().size() + 1, 2 * S.view().size() + 1> room;
-  Reader(S.view(), room).read_all();
-  return room;
 }
 
 // The reading in exactly the room it takes, so that only that is kept in
@@ -453,11 +453,11 @@ consteval auto read_exact() {
   // Arrays are never empty.
   Room<roomy.step_count + 1, roomy.token_count + 1, roomy.text_size + 1> exact;
   for (size_t i = 0; i < roomy.step_count; ++i) exact.steps[i] = roomy.steps[i];
-  for (size_t i = 0; i < roomy.token_count; ++i) exact.tokens[i] = roomy.tokens[i];
   for (size_t i = 0; i < roomy.text_size; ++i) exact.text[i] = roomy.text[i];
   exact.step_count = roomy.step_count;
   exact.token_count = roomy.token_count;
   exact.text_size = roomy.text_size;
+  keep_tokens(S.view(), exact);
   return exact;
 }
 

@@ -1,5 +1,21 @@
 #include "syntax/ast.h"
 
+#if defined(PINFUT_SYNTAX_CHECKS)
+#include <cstdio>
+#include <cstdlib>
+#endif
+
+namespace pinfut {
+
+#if defined(PINFUT_SYNTAX_CHECKS)
+void syntax_check_failed(const char* what) {
+  std::fprintf(stderr, "syntax check failed: %s\n", what);
+  std::abort();
+}
+#endif
+
+}  // namespace pinfut
+
 namespace pinfut::ast {
 
 NodeId View::child_in(NodeCategory c) const {

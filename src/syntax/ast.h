@@ -3,13 +3,15 @@
 // child read by position. A view is a tree and a node id, copied freely; it
 // reads, and the passes edit through the tree with the ids it gives.
 //
-// A view of an absent node (an invalid id), or a typed view of a node of
-// another kind, is false, and so is every field read through it.
+// A view of an absent node (an invalid id) is false, and so is every field
+// read through it. A typed view is of a node of its kind or of none (the
+// test builds check it, syntax/checks.h).
 #ifndef PINFUT_SYNTAX_AST_H_
 #define PINFUT_SYNTAX_AST_H_
 
 #include <vector>
 
+#include "syntax/checks.h"
 #include "syntax/tree.h"
 
 namespace pinfut::ast {
@@ -70,12 +72,22 @@ class View {
   TokenId field() const { return leading_punct(ch); }
 #define PINFUT_AST_FIELD_node_after(field, ch) \
   View field() const { return View(tree(), node_after_punct(ch)); }
-#define PINFUT_NODE(category, name, snake, delimiting, layout, ...)                               \
-  class name : public View {                                                                      \
-   public:                                                                                        \
-    name(const Tree& tree, NodeId id) : View(tree, tree.is(id, NodeKind::name) ? id : NodeId{}) {} \
-    name(const Tree& tree, Element e) : name(tree, e.node()) {}                                  \
-    __VA_ARGS__                                                                                   \
+// The test builds check that a typed view is made of a node of its kind
+// (or of none); elsewhere it takes the node as it is.
+#if defined(PINFUT_SYNTAX_CHECKS)
+#define PINFUT_AST_CONSTRUCTORS(name)                                                          \
+  name(const Tree& tree, NodeId id) : View(tree, id) {                                         \
+    PINFUT_SYNTAX_CHECK(!id.valid() || tree.is(id, NodeKind::name), "a view of another kind"); \
+  }                                                                                            \
+  name(const Tree& tree, Element e) : name(tree, e.node()) {}
+#else
+#define PINFUT_AST_CONSTRUCTORS(name) using View::View;
+#endif
+#define PINFUT_NODE(category, name, snake, delimiting, layout, ...) \
+  class name : public View {                                        \
+   public:                                                          \
+    PINFUT_AST_CONSTRUCTORS(name)                                   \
+    __VA_ARGS__                                                     \
   };
 #include "syntax/node_kinds.def"
 #undef PINFUT_NODE
@@ -89,6 +101,7 @@ class View {
 #undef PINFUT_AST_FIELD_group
 #undef PINFUT_AST_FIELD_leading
 #undef PINFUT_AST_FIELD_node_after
+#undef PINFUT_AST_CONSTRUCTORS
 
 // A Path that is the single bare word `macro_rules`, as that of a
 // `macro_rules! name { ... }` definition.

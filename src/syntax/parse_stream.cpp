@@ -2,11 +2,6 @@
 
 #include <string>
 
-#if defined(PINFUT_PARSER_CHECKS)
-#include <cstdio>
-#include <cstdlib>
-#endif
-
 namespace pinfut {
 
 ParseStream::ParseStream(Tree& tree, TokenRange range, Span end_span)
@@ -38,16 +33,9 @@ Span ParseStream::span() const { return is_empty() ? end_span_ : tokens_->at(pos
 
 void ParseStream::take_op(Operator op) { take(text_of(op).size()); }
 
-#if defined(PINFUT_PARSER_CHECKS)
-void parser_check_failed(const char* what) {
-  std::fprintf(stderr, "parser check failed: %s\n", what);
-  std::abort();
-}
-#endif
-
 NodeId ParseStream::finish(Marker marker, NodeKind kind) {
-  PINFUT_PARSER_CHECK(marker.at <= stack_.size(), "a marker finished after what it marked was dropped");
-  PINFUT_PARSER_CHECK(entered_.empty() || marker.at >= entered_.back().content,
+  PINFUT_SYNTAX_CHECK(marker.at <= stack_.size(), "a marker finished after what it marked was dropped");
+  PINFUT_SYNTAX_CHECK(entered_.empty() || marker.at >= entered_.back().content,
                       "a marker finished across a group's boundary");
   NodeId node = tree_->add(kind, std::span<const Element>(stack_.data() + marker.at, stack_.size() - marker.at));
   stack_.truncate(marker.at);
@@ -56,8 +44,8 @@ NodeId ParseStream::finish(Marker marker, NodeKind kind) {
 }
 
 NodeId ParseStream::finish_raw(Marker marker, NodeKind kind) {
-  PINFUT_PARSER_CHECK(marker.at <= stack_.size(), "a marker finished after what it marked was dropped");
-  PINFUT_PARSER_CHECK(entered_.empty() || marker.at >= entered_.back().content,
+  PINFUT_SYNTAX_CHECK(marker.at <= stack_.size(), "a marker finished after what it marked was dropped");
+  PINFUT_SYNTAX_CHECK(entered_.empty() || marker.at >= entered_.back().content,
                       "a marker finished across a group's boundary");
   // The tokens of the nodes built, in order; a delimited node is its group
   // token, which holds its content as it came.
@@ -96,21 +84,21 @@ ParseStream::Group ParseStream::enter_group() {
   pos_ = token.index + 1;
   end_ = t.end;
   end_span_ = t.span;
-#if defined(PINFUT_PARSER_CHECKS)
+#if defined(PINFUT_SYNTAX_CHECKS)
   entered_.push_back({token, group.marker.at});
 #endif
   return group;
 }
 
 void ParseStream::leave_group(const Group& group) {
-#if defined(PINFUT_PARSER_CHECKS)
+#if defined(PINFUT_SYNTAX_CHECKS)
   // Leaving a group already left changes nothing (`finish_group` after
   // `leave_group`); leaving one with another still entered inside is a
   // breach.
   if (!entered_.empty() && entered_.back().token == group.token) {
     entered_.pop_back();
   } else {
-    for (const Entered& e : entered_) PINFUT_PARSER_CHECK(e.token != group.token, "a group left out of order");
+    for (const Entered& e : entered_) PINFUT_SYNTAX_CHECK(e.token != group.token, "a group left out of order");
   }
 #endif
   pos_ = group.saved_pos;
@@ -145,7 +133,7 @@ bool ParseStream::error_at(Span span, std::string_view message) {
 }
 
 ParseStream::Checkpoint ParseStream::checkpoint() const {
-#if defined(PINFUT_PARSER_CHECKS)
+#if defined(PINFUT_SYNTAX_CHECKS)
   return {pos_, end_, end_span_, static_cast<uint32_t>(stack_.size()), tree_->mark(), entered_.size()};
 #else
   return {pos_, end_, end_span_, static_cast<uint32_t>(stack_.size()), tree_->mark()};
@@ -153,8 +141,8 @@ ParseStream::Checkpoint ParseStream::checkpoint() const {
 }
 
 void ParseStream::rewind(const Checkpoint& checkpoint) {
-  PINFUT_PARSER_CHECK(entered_.size() >= checkpoint.entered, "a rewind into a group already left");
-#if defined(PINFUT_PARSER_CHECKS)
+  PINFUT_SYNTAX_CHECK(entered_.size() >= checkpoint.entered, "a rewind into a group already left");
+#if defined(PINFUT_SYNTAX_CHECKS)
   entered_.resize(checkpoint.entered);
 #endif
   pos_ = checkpoint.pos;

@@ -14,13 +14,10 @@
 // ahead; `leave_group()` puts it back after the group. A `Checkpoint` is a
 // fork: `rewind` returns cursor, stack and tree to where it was taken.
 //
-// The test builds (CMake's, with PINFUT_TESTS, which defines
-// PINFUT_PARSER_CHECKS) hold the grammar to this use: every group entered is
-// left, innermost first, before a whole parse succeeds, and a marker is
-// finished neither across the boundary of a group entered since it was
-// taken nor after what it marked was dropped; a breach aborts with its
-// reason. The macro's engine is built without these checks and keeps no
-// assertion.
+// The test builds (syntax/checks.h) hold the grammar to this use: every
+// group entered is left, innermost first, before a whole parse succeeds, and
+// a marker is finished neither across the boundary of a group entered since
+// it was taken nor after what it marked was dropped.
 #ifndef PINFUT_SYNTAX_PARSE_STREAM_H_
 #define PINFUT_SYNTAX_PARSE_STREAM_H_
 
@@ -28,18 +25,12 @@
 #include <string_view>
 #include <vector>
 
+#include "syntax/checks.h"
 #include "syntax/tree.h"
 #include "token/error.h"
 #include "token/token.h"
 
 namespace pinfut {
-
-#if defined(PINFUT_PARSER_CHECKS)
-[[noreturn]] void parser_check_failed(const char* what);
-#define PINFUT_PARSER_CHECK(condition, what) ((condition) ? void() : ::pinfut::parser_check_failed(what))
-#else
-#define PINFUT_PARSER_CHECK(condition, what) ((void)0)
-#endif
 
 // How deeply parse functions may recurse (counting nested groups and nested
 // productions such as `&&&T` or `!!!x`; a chain such as `a.b().c()` or
@@ -188,7 +179,7 @@ class ParseStream {
     Span end_span;
     uint32_t stack;
     Tree::Mark tree;
-#if defined(PINFUT_PARSER_CHECKS)
+#if defined(PINFUT_SYNTAX_CHECKS)
     size_t entered;
 #endif
   };
@@ -209,7 +200,7 @@ class ParseStream {
   // The groups entered and not yet left (counted by the test builds only,
   // 0 elsewhere).
   size_t groups_entered() const {
-#if defined(PINFUT_PARSER_CHECKS)
+#if defined(PINFUT_SYNTAX_CHECKS)
     return entered_.size();
 #else
     return 0;
@@ -230,7 +221,7 @@ class ParseStream {
   uint32_t depth_ = 0;
   PodVector<Element> stack_;
   Error error_;
-#if defined(PINFUT_PARSER_CHECKS)
+#if defined(PINFUT_SYNTAX_CHECKS)
   // The groups entered and not yet left, innermost last, with where their
   // content starts on the stack.
   struct Entered {
@@ -296,7 +287,7 @@ template <class Parse>
 bool parse_all(ParseStream& input, Parse parse) {
   [[maybe_unused]] size_t entered = input.groups_entered();
   if (!parse(input)) return false;
-  PINFUT_PARSER_CHECK(input.groups_entered() == entered, "a group entered was not left");
+  PINFUT_SYNTAX_CHECK(input.groups_entered() == entered, "a group entered was not left");
   if (!input.is_empty()) return input.error_at(input.span(), "unexpected token");
   return true;
 }

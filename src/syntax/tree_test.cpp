@@ -118,13 +118,11 @@ TEST_F(TreeEditing, DeepCopiesAreIndependentAndShareTokens) {
   expect_untouched("deep copy edited");
 }
 
-// A typed view reads its own kind only: of another kind it is absent, and
-// so is every field read through it.
+// The test builds hold a typed view to a node of its kind, or none.
 TEST_F(TreeEditing, TypedViewsCheckTheirKind) {
   EXPECT_TRUE(ast::Path(tree, a));
-  EXPECT_FALSE(ast::TypeTuple(tree, a));
-  EXPECT_FALSE(ast::Path(tree, c));
-  EXPECT_FALSE(ast::Path(tree, c).leading_colon().valid());
+  EXPECT_FALSE(ast::Path(tree, NodeId{}));
+  EXPECT_DEATH((void)ast::TypeTuple(tree, a), "a view of another kind");
 }
 
 // A FixedTokens node's tokens live beside it: copies of the node keep them,

@@ -5,47 +5,13 @@ namespace {
 
 enum class KeywordClass : uint8_t { Strict, Reserved, Weak, Name };
 
-struct KeywordEntry {
-  std::string_view text;
-  KeywordClass word_class;
-};
-
 // Indexed by `Keyword`; the first entry stands for `Keyword::None`.
-constexpr KeywordEntry kKeywords[] = {
-    {"", KeywordClass::Name},
-#define PINFUT_KEYWORD(name, text, word_class) {text, KeywordClass::word_class},
+constexpr KeywordClass kKeywordClasses[] = {
+    KeywordClass::Name,
+#define PINFUT_KEYWORD(name, text, word_class) KeywordClass::word_class,
 #include "token/keywords.def"
 #undef PINFUT_KEYWORD
 };
-constexpr size_t kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
-static_assert(kKeywordCount < 256, "keywords are numbered by a byte");
-
-constexpr size_t kLongestKeyword = 11;  // `macro_rules`
-
-constexpr uint32_t keyword_hash(std::string_view text) {
-  auto at = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(text[i])); };
-  uint32_t h = static_cast<uint32_t>(text.size());
-  h = h * 31 + at(0);
-  h = h * 31 + at(text.size() - 1);
-  h = h * 31 + at(text.size() / 2);
-  return h;
-}
-
-// Open addressing over keyword numbers, 0 for an empty slot; at most a
-// quarter full, so most identifiers are turned away by their first probe.
-struct KeywordTable {
-  static constexpr uint32_t kSlots = 512;
-  uint8_t slots[kSlots] = {};
-
-  constexpr KeywordTable() {
-    for (size_t k = 1; k < kKeywordCount; ++k) {
-      uint32_t i = keyword_hash(kKeywords[k].text) % kSlots;
-      while (slots[i] != 0) i = (i + 1) % kSlots;
-      slots[i] = static_cast<uint8_t>(k);
-    }
-  }
-};
-constexpr KeywordTable kKeywordTable;
 
 constexpr std::string_view kOperators[] = {
 #define PINFUT_OPERATOR(name, text) text,
@@ -55,25 +21,10 @@ constexpr std::string_view kOperators[] = {
 
 }  // namespace
 
-Keyword keyword_of(std::string_view text) {
-  if (text.empty() || text.size() > kLongestKeyword) return Keyword::None;
-  for (uint32_t i = keyword_hash(text) % KeywordTable::kSlots;; i = (i + 1) % KeywordTable::kSlots) {
-    uint8_t k = kKeywordTable.slots[i];
-    if (k == 0) return Keyword::None;
-    // Compared here rather than by a call: every identifier added comes
-    // through, and the words are a few bytes long.
-    std::string_view word = kKeywords[k].text;
-    if (word.size() != text.size()) continue;
-    size_t same = 0;
-    while (same < word.size() && word[same] == text[same]) ++same;
-    if (same == word.size()) return static_cast<Keyword>(k);
-  }
-}
-
-std::string_view text_of(Keyword keyword) { return kKeywords[static_cast<size_t>(keyword)].text; }
+std::string_view text_of(Keyword keyword) { return token_detail::kKeywordTexts[static_cast<size_t>(keyword)]; }
 
 bool is_reserved(Keyword keyword) {
-  KeywordClass c = kKeywords[static_cast<size_t>(keyword)].word_class;
+  KeywordClass c = kKeywordClasses[static_cast<size_t>(keyword)];
   return keyword != Keyword::None && (c == KeywordClass::Strict || c == KeywordClass::Reserved);
 }
 

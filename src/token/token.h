@@ -83,21 +83,63 @@ enum class Keyword : uint8_t {
 #undef PINFUT_KEYWORD
 };
 
-// The keyword of a plain identifier with this text, or `None`.
-Keyword keyword_of(std::string_view text);
-// The same, for the token builder's templates read when the engine is
-// compiled; a linear search.
-constexpr Keyword keyword_of_constant(std::string_view text) {
-  constexpr std::string_view kTexts[] = {
-      "",
+namespace token_detail {
+
+// The words of keywords.def by Keyword, the first standing for None.
+inline constexpr std::string_view kKeywordTexts[] = {
+    "",
 #define PINFUT_KEYWORD(name, text, word_class) text,
 #include "token/keywords.def"
 #undef PINFUT_KEYWORD
-  };
-  for (size_t k = 1; k < sizeof(kTexts) / sizeof(kTexts[0]); ++k) {
-    if (kTexts[k] == text) return static_cast<Keyword>(k);
+};
+inline constexpr size_t kKeywordCount = sizeof(kKeywordTexts) / sizeof(kKeywordTexts[0]);
+static_assert(kKeywordCount < 256, "keywords are numbered by a byte");
+inline constexpr size_t kLongestKeyword = 11;  // `macro_rules`
+
+constexpr uint32_t keyword_hash(std::string_view text) {
+  auto at = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(text[i])); };
+  uint32_t h = static_cast<uint32_t>(text.size());
+  h = h * 31 + at(0);
+  h = h * 31 + at(text.size() - 1);
+  h = h * 31 + at(text.size() / 2);
+  return h;
+}
+
+// Open addressing over keyword numbers, 0 for an empty slot; at most a
+// quarter full, so most identifiers are turned away by their first probe.
+struct KeywordTable {
+  static constexpr uint32_t kSlots = 512;
+  uint8_t slots[kSlots] = {};
+
+  constexpr KeywordTable() {
+    for (size_t k = 1; k < kKeywordCount; ++k) {
+      uint32_t i = keyword_hash(kKeywordTexts[k]) % kSlots;
+      while (slots[i] != 0) i = (i + 1) % kSlots;
+      slots[i] = static_cast<uint8_t>(k);
+    }
   }
-  return Keyword::None;
+};
+inline constexpr KeywordTable kKeywordTable;
+
+}  // namespace token_detail
+
+// The keyword of a plain identifier with this text, or `None`: at run time
+// for every identifier added, and when the engine is compiled for the token
+// builder's templates.
+constexpr Keyword keyword_of(std::string_view text) {
+  using token_detail::KeywordTable;
+  if (text.empty() || text.size() > token_detail::kLongestKeyword) return Keyword::None;
+  for (uint32_t i = token_detail::keyword_hash(text) % KeywordTable::kSlots;; i = (i + 1) % KeywordTable::kSlots) {
+    uint8_t k = token_detail::kKeywordTable.slots[i];
+    if (k == 0) return Keyword::None;
+    // Compared here rather than by a call: every identifier added comes
+    // through, and the words are a few bytes long.
+    std::string_view word = token_detail::kKeywordTexts[k];
+    if (word.size() != text.size()) continue;
+    size_t same = 0;
+    while (same < word.size() && word[same] == text[same]) ++same;
+    if (same == word.size()) return static_cast<Keyword>(k);
+  }
 }
 std::string_view text_of(Keyword keyword);
 // A strict or reserved keyword: a plain identifier that can name nothing.
