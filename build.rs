@@ -1,6 +1,7 @@
 //! Compiles the C++ engine under `src/` into a static library and links it,
-//! with the C++ runtime, into the macro; tells `src/lib.rs` whether the
-//! compiler is a nightly one.
+//! with the C++ runtime, into the macro; writes the C ABI's format
+//! (`src/bridge/records.def`) as Rust constants for `src/records.rs`
+//! (`records`); tells `src/lib.rs` whether the compiler is a nightly one.
 //!
 //! The steps, each in a module of `engine_build/`: find the host's C++ toolchain
 //! (`toolchain`, and `visual_studio` for MSVC outside a developer
@@ -23,6 +24,8 @@
 
 #[path = "engine_build/compile.rs"]
 mod compile;
+#[path = "engine_build/records.rs"]
+mod records;
 #[path = "engine_build/support.rs"]
 mod support;
 #[path = "engine_build/toolchain.rs"]
@@ -56,6 +59,8 @@ fn main() {
     // Asked now, answered once the engine is compiling.
     let rustc_version = start_version_query(&var("RUSTC").unwrap_or_else(|| "rustc".into()));
     let toolchain = toolchain::start_discovery(&host, &out_dir);
+
+    records::write_record_constants(&src, &out_dir);
 
     let [mut first, mut second] = units::engine_sources(&src);
     let units = if var("PINFUT_PER_FILE").is_some() {

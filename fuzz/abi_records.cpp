@@ -3,47 +3,46 @@
 #include <algorithm>
 #include <utility>
 
+#include "token/chars.h"
+
 namespace pinfut::abi {
 namespace {
 
-enum Tag : uint8_t {
-  kIdent = 0x01,
-  kPunct = 0x02,
-  kLiteral = 0x03,
-  kOpen = 0x04,
-  kClose = 0x05,
-  kInput = 0x06,
-  kText = 0x07,
-  kFragment = 0x08,
-  kSame = 0x09,
-  kInputRun = 0x0a,
-};
+using bridge::Tag;
 
-constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
-
-bool is_punct_char(char c) { return c != 0 && kPunctChars.find(c) != std::string_view::npos; }
-bool is_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_ident_continue(char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
+constexpr uint8_t tag_code(Tag tag) { return static_cast<uint8_t>(tag); }
+constexpr uint8_t kIdent = tag_code(Tag::Ident);
+constexpr uint8_t kPunct = tag_code(Tag::Punct);
+constexpr uint8_t kLiteral = tag_code(Tag::Literal);
+constexpr uint8_t kOpen = tag_code(Tag::Open);
+constexpr uint8_t kClose = tag_code(Tag::Close);
+constexpr uint8_t kInput = tag_code(Tag::Input);
+constexpr uint8_t kText = tag_code(Tag::Text);
+constexpr uint8_t kFragment = tag_code(Tag::Fragment);
+constexpr uint8_t kSame = tag_code(Tag::Same);
+constexpr uint8_t kInputRun = tag_code(Tag::InputRun);
 
 char opening(Delim d) {
   switch (d) {
-    case Delim::Parenthesis: return '(';
-    case Delim::Brace: return '{';
-    case Delim::Bracket: return '[';
-    case Delim::None: return 0;
+#define PINFUT_DELIMITER(Name, code, open, close) \
+  case Delim::Name:                               \
+    return open;
+#include "bridge/records.def"
   }
   return 0;
 }
 
 char closing(Delim d) {
   switch (d) {
-    case Delim::Parenthesis: return ')';
-    case Delim::Brace: return '}';
-    case Delim::Bracket: return ']';
-    case Delim::None: return 0;
+#define PINFUT_DELIMITER(Name, code, open, close) \
+  case Delim::Name:                               \
+    return close;
+#include "bridge/records.def"
   }
   return 0;
 }
+bool is_ident_start(char c) { return is_ascii_ident_start(c); }
+bool is_ident_continue(char c) { return is_ascii_ident_continue(c); }
 
 // Identifier text the compiler's `Ident::new` takes. Non-ASCII text is left
 // to the compiler: the engine generates only ASCII names.
@@ -110,9 +109,9 @@ bool next_input_record(Reader& r, Record& rec, std::string& error) {
   bool ok = r.u8(rec.tag);
   switch (rec.tag) {
     case kIdent: ok = r.u8(rec.byte) && rec.byte <= 1 && r.text(rec.text); break;
-    case kPunct: ok = r.u8(rec.byte) && r.u8(rec.spacing) && rec.spacing <= 1; break;
+    case kPunct: ok = r.u8(rec.byte) && r.u8(rec.spacing) && bridge::is_spacing_code(rec.spacing); break;
     case kLiteral: ok = r.text(rec.text); break;
-    case kOpen: ok = r.u8(rec.byte) && rec.byte <= 3; break;
+    case kOpen: ok = r.u8(rec.byte) && bridge::is_delimiter_code(rec.byte); break;
     case kClose: break;
     default: ok = false;
   }
@@ -132,7 +131,7 @@ Event event_of(const Record& rec) {
     case kPunct:
       e.kind = Event::Kind::Punct;
       e.punct = static_cast<char>(rec.byte);
-      e.joint = rec.spacing != 0;
+      e.joint = rec.spacing == static_cast<uint8_t>(bridge::SpacingCode::Joint);
       break;
     case kLiteral:
       e.kind = Event::Kind::Literal;
@@ -236,18 +235,17 @@ bool tokenize_text(std::string_view text, std::vector<Event>& out, std::string& 
       ++i;
       continue;
     }
-    Delim d;
-    switch (c) {
-      case '(':
-      case ')': d = Delim::Parenthesis; break;
-      case '{':
-      case '}': d = Delim::Brace; break;
-      case '[':
-      case ']': d = Delim::Bracket; break;
-      default: return fail("a character outside identifiers, punctuation, lifetimes and groups", i);
+    Delim d = Delim::None;
+    bool opens = false;
+    for (Delim candidate : {Delim::Parenthesis, Delim::Brace, Delim::Bracket}) {
+      if (c == opening(candidate) || c == closing(candidate)) {
+        d = candidate;
+        opens = c == opening(candidate);
+      }
     }
+    if (d == Delim::None) return fail("a character outside identifiers, punctuation, lifetimes and groups", i);
     Event e;
-    if (c == '(' || c == '{' || c == '[') {
+    if (opens) {
       e.kind = Event::Kind::Open;
       e.delimiter = d;
       open.push_back(d);
@@ -267,16 +265,15 @@ bool read_span(Reader& r, const Input& input, SpanRef& span) {
   uint8_t b = 0;
   if (!r.u8(b)) return false;
   span = SpanRef{};
-  span.location = b & 0x0f;
-  span.resolution = b >> 4;
-  if (span.resolution > 2) return false;
-  switch (span.location) {
-    case 0:
-    case 1: return true;
-    case 2: return r.u32(span.first) && span.first < input.count();
-    case 3: return r.u32(span.first) && r.u32(span.last) && span.first < input.count() && span.last < input.count();
-    default: return false;
-  }
+  uint8_t location = bridge::span_location_of(b);
+  uint8_t resolution = bridge::span_resolution_of(b);
+  int indices = bridge::span_indices(location);
+  if (!bridge::is_span_resolution_code(resolution) || indices < 0) return false;
+  span.location = static_cast<Location>(location);
+  span.resolution = static_cast<Resolution>(resolution);
+  if (indices >= 1 && !(r.u32(span.first) && span.first < input.count())) return false;
+  if (indices >= 2 && !(r.u32(span.last) && span.last < input.count())) return false;
+  return true;
 }
 
 }  // namespace
@@ -327,10 +324,10 @@ bool decode_output(std::span<const uint8_t> buffer, const Input& input, std::vec
       case kPunct: {
         uint8_t ch = 0;
         uint8_t spacing = 0;
-        if (!read_span(r, input, e.span) || !r.u8(ch) || !r.u8(spacing) || spacing > 1) return fail("malformed Punct");
+        if (!read_span(r, input, e.span) || !r.u8(ch) || !r.u8(spacing) || !bridge::is_spacing_code(spacing)) return fail("malformed Punct");
         if (!is_punct_char(static_cast<char>(ch))) return fail("punctuation the compiler refuses");
         e.punct = static_cast<char>(ch);
-        e.joint = spacing != 0;
+        e.joint = spacing == static_cast<uint8_t>(bridge::SpacingCode::Joint);
         out.push_back(std::move(e));
         break;
       }
@@ -344,7 +341,7 @@ bool decode_output(std::span<const uint8_t> buffer, const Input& input, std::vec
       }
       case kOpen: {
         uint8_t d = 0;
-        if (!read_span(r, input, e.span) || !r.u8(d) || d > 3) return fail("malformed Open");
+        if (!read_span(r, input, e.span) || !r.u8(d) || !bridge::is_delimiter_code(d)) return fail("malformed Open");
         e.kind = Event::Kind::Open;
         e.delimiter = static_cast<Delim>(d);
         ++depth;

@@ -1,4 +1,4 @@
-// The C ABI's buffers (bridge/abi.h) read and written by the harnesses
+// The C ABI's buffers (bridge/records.def) read and written by the harnesses
 // themselves, without the engine's token types: a buffer becomes a flat list
 // of events (tokens, group openings and closings in pre-order), an output's
 // references to input tokens are resolved against the input, and a list of
@@ -17,24 +17,28 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/records.h"
+
 namespace pinfut::abi {
 
 inline constexpr uint32_t kNoIndex = UINT32_MAX;
 
-// The ABI's delimiter codes.
-enum class Delim : uint8_t { Parenthesis = 0, Brace = 1, Bracket = 2, None = 3 };
+using Delim = bridge::DelimiterCode;
+using Location = bridge::SpanLocationCode;
+using Resolution = bridge::SpanResolutionCode;
 
-// A span as the output buffer writes it: location 0 call site, 1 mixed site,
-// 2 input `first`, 3 join of `first` and `last`; resolution 0 own, 1 call
-// site, 2 mixed site.
+// A span as the output buffer writes it: an input's `first`, a join's
+// `first` and `last`.
 struct SpanRef {
-  uint8_t location = 0;
-  uint8_t resolution = 0;
+  Location location = Location::CallSite;
+  Resolution resolution = Resolution::Own;
   uint32_t first = 0;
   uint32_t last = 0;
 
-  static SpanRef input(uint32_t index) { return {2, 0, index, 0}; }
-  bool is_input(uint32_t index) const { return location == 2 && resolution == 0 && first == index; }
+  static SpanRef input(uint32_t index) { return {Location::Input, Resolution::Own, index, 0}; }
+  bool is_input(uint32_t index) const {
+    return location == Location::Input && resolution == Resolution::Own && first == index;
+  }
   friend bool operator==(const SpanRef&, const SpanRef&) = default;
 };
 

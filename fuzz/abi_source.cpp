@@ -40,7 +40,7 @@ void append_abi_input(const TokenBuffer& tokens, TokenRange range, std::vector<u
       case TokenKind::Punct:
         out.push_back(static_cast<uint8_t>(Tag::Punct));
         out.push_back(static_cast<uint8_t>(t.punct));
-        out.push_back(t.spacing == Spacing::Joint ? 1 : 0);
+        out.push_back(static_cast<uint8_t>(t.spacing));
         break;
       case TokenKind::Literal:
         out.push_back(static_cast<uint8_t>(Tag::Literal));
@@ -48,12 +48,9 @@ void append_abi_input(const TokenBuffer& tokens, TokenRange range, std::vector<u
         break;
       case TokenKind::Group:
         out.push_back(static_cast<uint8_t>(Tag::Open));
-        // The delimiters are numbered as the ABI numbers them.
+        // The token model's codes are the format's (records.def).
         out.push_back(static_cast<uint8_t>(t.delimiter));
         open.push_back(t.end);
-        break;
-      // Lexed source holds none.
-      case TokenKind::CallSiteText:
         break;
     }
   }

@@ -4,8 +4,9 @@
 // identifiers and keywords in any position, punctuation with any spacing,
 // nesting past every limit. The streams go through the C ABI as the Rust
 // layer sends them and straight into the entry; both must agree, the
-// output must be one the bridge can hand to the compiler, and its call-site
-// text must reach the compiler as the tokens it stands for would.
+// output must be one the bridge can hand to the compiler, and the texts the
+// token builder wrote for its fixed runs must reach the compiler as their
+// tokens would.
 //
 // The bytes are a program: the first byte picks an item head (or none) to
 // wrap the tokens in, then each step takes an opcode byte and an operand.
@@ -23,7 +24,6 @@
 #include "expand/entry.h"
 #include "fuzz_support.h"
 #include "lexer/lexer.h"
-#include "support/call_site_text.h"
 
 namespace pinfut::fuzz {
 namespace {
@@ -235,7 +235,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   append_abi_input(call.tokens, call.args, args_buffer);
   append_abi_input(call.tokens, call.item, item_buffer);
 
-  TokenRange output = pinfut::pinfut(call.tokens, call.args, call.item);
+  bridge::EncoderHints hints;
+  TokenRange output = pinfut::pinfut(call.tokens, call.args, call.item, &hints);
   TokenRange again = pinfut::pinfut(call.tokens, call.args, call.item);
   const Shown shown{&call.tokens, output};
   PINFUT_FUZZ_CHECK(identical(call.tokens, output, call.tokens, again), "two expansions of one input differ", shown,
@@ -247,19 +248,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     "the ABI refused a well-formed call: " + std::string(through_abi.bytes.begin(), through_abi.bytes.end()));
   std::vector<uint8_t> encoded;
   Error error;
-  PINFUT_FUZZ_CHECK(bridge::encode_output(call.tokens, output, call.input_count(), encoded, error),
+  PINFUT_FUZZ_CHECK(bridge::encode_output(call.tokens, output, call.input_count(), hints, encoded, error),
                     "the output cannot be encoded: " + error.message, shown);
   PINFUT_FUZZ_CHECK(encoded == through_abi.bytes, "the ABI and the entry disagree", shown);
 
-  // The engine's call-site text is sent as the tokens it stands for would
-  // be, whatever stands next to it.
-  TokenRange opened;
-  std::string open_error;
-  PINFUT_FUZZ_CHECK(tools::open_call_site_text(call.tokens, output, opened, open_error), open_error, shown);
-  std::vector<uint8_t> encoded_opened;
-  PINFUT_FUZZ_CHECK(bridge::encode_output(call.tokens, opened, call.input_count(), encoded_opened, error),
-                    "the output's tokens cannot be encoded: " + error.message, shown);
-  PINFUT_FUZZ_CHECK(encoded_opened == encoded, "call-site text is sent otherwise than its tokens", shown,
-                    Shown{&call.tokens, opened});
+  // The fixed runs' texts are sent as their tokens would be, whatever
+  // stands next to them.
+  bridge::EncoderHints without_texts;
+  without_texts.parenthesized = hints.parenthesized;
+  std::vector<uint8_t> encoded_tokens;
+  PINFUT_FUZZ_CHECK(
+      bridge::encode_output(call.tokens, output, call.input_count(), without_texts, encoded_tokens, error),
+      "the output's tokens cannot be encoded: " + error.message, shown);
+  PINFUT_FUZZ_CHECK(encoded_tokens == encoded, "a fixed run's text is sent otherwise than its tokens", shown);
   return 0;
 }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "lexer/lexer.h"
-#include "support/call_site_text.h"
 #include "support/expand_file.h"
 #include "token/chars.h"
 #include "token/open_copies.h"
@@ -87,8 +86,6 @@ TokenRange add_numbered(TokenBuffer& to, const TokenBuffer& from, TokenRange ran
       case TokenKind::Group:
         open.push(to.open_group(t.delimiter, span, index), t.end);
         break;
-      case TokenKind::CallSiteText:
-        fail("call-site text among the inputs: the compiler hands over the tokens it lexes to");
     }
   }
   return {begin, static_cast<uint32_t>(to.size())};
@@ -152,14 +149,6 @@ void check_output(const Call& call, TokenRange output) {
       }
       case TokenKind::Group:
         break;
-      case TokenKind::CallSiteText: {
-        // Lexed as the compiler will lex it; what it lexes to is checked
-        // here, as the tokens above are.
-        TokenBuffer lexed;
-        std::string error;
-        PINFUT_FUZZ_CHECK(tools::lex_call_site_text(tokens.text(t), lexed, error), error);
-        break;
-      }
     }
   }
 }

@@ -67,16 +67,15 @@ Call number_like_the_bridge(const TokenBuffer& from, TokenRange args, TokenRange
 // spans and origins name input tokens that exist, a leaf with an origin is
 // exactly that input token and a group one an input group of its
 // delimiter, and every identifier, punctuation character and literal that
-// the engine made up itself is one the compiler accepts, and so is every
-// call-site text (support/call_site_text.h: it keeps its contract).
+// the engine made up itself is one the compiler accepts.
 void check_output(const Call& call, TokenRange output);
 
-// Appends the C ABI's input records (bridge/abi.h) of `range` to `out`, as
+// Appends the C ABI's input records (bridge/records.def) of `range` to `out`, as
 // the Rust layer flattens the compiler's streams; nesting of any depth.
 void append_abi_input(const TokenBuffer& tokens, TokenRange range, std::vector<uint8_t>& out);
 
 // Lexes the two source texts and flattens their tokens into the C ABI's
-// input buffers (bridge/abi.h), as the Rust layer flattens the compiler's
+// input buffers (bridge/records.def), as the Rust layer flattens the compiler's
 // streams; false when either text does not lex. Nesting of any depth is
 // flattened. This is the one place where the harnesses that reach the engine
 // only through the C ABI (abi_records.h) meet its token types.

@@ -214,7 +214,7 @@ class Checker {
                   "the output goes on after the last member: " + shown(pos, pos + 20));
     for (const Event& e : output_) {
       for (uint32_t d : dropped_) {
-        PINFUT_EXPECT(e.origin != d && !(e.span.location == 2 && e.span.first == d),
+        PINFUT_EXPECT(e.origin != d && !(e.span.location == abi::Location::Input && e.span.first == d),
                       "an inner attribute at the start of the body is still there");
       }
     }

@@ -7,8 +7,7 @@
 // - an item without `async` comes out of the entry unchanged;
 // - expanding twice gives the same output, the output parses as an item
 //   again, expanding that changes nothing more, and the readable printing of
-//   the output lexes back to the same tokens; the output is taken as the
-//   compiler gets it, its call-site text lexed.
+//   the output lexes back to the same tokens.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "expand/entry.h"
 #include "expand/item.h"
 #include "fuzz_support.h"
 #include "lexer/lexer.h"
-#include "support/call_site_text.h"
 #include "support/rust_printer.h"
 #include "syntax/layout_check.h"
 #include "syntax/parse_stream.h"
@@ -107,7 +106,6 @@ bool same_meaning(const TokenBuffer& a, TokenRange ra, const TokenBuffer& b, Tok
         break;
       case TokenKind::Ident:
       case TokenKind::Literal:
-      case TokenKind::CallSiteText:
         if (!same_tokens(a, {i, i + 1}, b, {rb.begin + k, rb.begin + k + 1})) return false;
         break;
     }
@@ -136,8 +134,8 @@ void check_item(const TokenBuffer& file, TokenRange file_item) {
   tokens.add_ident("Send", Span());
   const TokenRange arg_lists[] = {call.args, {send_begin, static_cast<uint32_t>(tokens.size())}};
   for (TokenRange args : arg_lists) {
-    TokenRange output = tools::expand_opened(tokens, args, call.item);
-    TokenRange again = tools::expand_opened(tokens, args, call.item);
+    TokenRange output = pinfut::pinfut(tokens, args, call.item);
+    TokenRange again = pinfut::pinfut(tokens, args, call.item);
     const Shown shown{&tokens, output};
     PINFUT_FUZZ_CHECK(identical(tokens, output, tokens, again), "two expansions of one input differ", shown,
                       Shown{&tokens, again});
@@ -148,7 +146,7 @@ void check_item(const TokenBuffer& file, TokenRange file_item) {
     }
     PINFUT_FUZZ_CHECK(parse_and_print(tree, output, error).has_value(),
                       "an expansion does not parse as an item: " + error, shown);
-    TokenRange twice = tools::expand_opened(tokens, args, output);
+    TokenRange twice = pinfut::pinfut(tokens, args, output);
     PINFUT_FUZZ_CHECK(identical(tokens, twice, tokens, output), "expanding an expansion changes it", shown,
                       Shown{&tokens, twice});
     LexedSource relexed = lex(tools::print_rust(tokens, output));

@@ -30,7 +30,6 @@
 #include "lexer/lexer.h"
 #include "support/cargo_metadata.h"
 #include "support/edition.h"
-#include "support/call_site_text.h"
 #include "support/expand_file.h"
 #include "support/module_files.h"
 #include "support/rust_printer.h"
@@ -172,7 +171,7 @@ class Expander {
       return {};
     }
     pinfut::tools::ExpandedFile expanded =
-        pinfut::tools::expand_file(lexed.tokens, lexed.range, &pinfut::tools::expand_opened);
+        pinfut::tools::expand_file(lexed.tokens, lexed.range, &pinfut::tools::attribute_entry);
     for (const pinfut::tools::Expansion& e : expanded.expansions) {
       for (const pinfut::tools::Diagnostic& d : pinfut::tools::compile_errors(lexed.tokens, e, lexed.ranges)) {
         error(name + ":" + std::to_string(d.position.line) + ":" + std::to_string(d.position.column) +

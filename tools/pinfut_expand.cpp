@@ -28,7 +28,6 @@
 
 #include "lexer/lexer.h"
 #include "support/edition.h"
-#include "support/call_site_text.h"
 #include "support/expand_file.h"
 #include "support/rust_printer.h"
 #include "support/span_report.h"
@@ -205,7 +204,7 @@ int main(int argc, char** argv) {
   }
 
   pinfut::tools::ExpandedFile expanded =
-      pinfut::tools::expand_file(lexed.tokens, lexed.range, &pinfut::tools::expand_opened);
+      pinfut::tools::expand_file(lexed.tokens, lexed.range, &pinfut::tools::attribute_entry);
   for (const pinfut::tools::Expansion& e : expanded.expansions) {
     for (const pinfut::tools::Diagnostic& d : pinfut::tools::compile_errors(lexed.tokens, e, lexed.ranges)) {
       std::cerr << display_name << ":" << d.position.line << ":" << d.position.column << ": error: " << d.message

@@ -97,7 +97,6 @@ bool same_token(const pinfut::TokenBuffer& tokens, const pinfut::Token& a, const
     case pinfut::TokenKind::Ident:
       return a.raw == b.raw && tokens.text(a) == tokens.text(b);
     case pinfut::TokenKind::Literal:
-    case pinfut::TokenKind::CallSiteText:
       return tokens.text(a) == tokens.text(b);
     case pinfut::TokenKind::Punct:
       return a.punct == b.punct && a.spacing == b.spacing;

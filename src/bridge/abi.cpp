@@ -52,10 +52,11 @@ int expand(std::span<const uint8_t> args, std::span<const uint8_t> item, PinfutB
   }
   auto span_count = static_cast<uint32_t>(tokens.size());
 
-  pinfut::TokenRange output = pinfut::pinfut(tokens, args_range, item_range);
+  pinfut::bridge::EncoderHints hints;
+  pinfut::TokenRange output = pinfut::pinfut(tokens, args_range, item_range, &hints);
 
   std::vector<uint8_t> encoded;
-  if (!pinfut::bridge::encode_output(tokens, output, span_count, encoded, error)) {
+  if (!pinfut::bridge::encode_output(tokens, output, span_count, hints, encoded, error)) {
     give_message(out, error.message);
     return 1;
   }

@@ -5,35 +5,13 @@
 // their index in that table and answers with a buffer of its own, in which
 // spans are compositions the Rust layer realises with the compiler's API.
 //
-// Input buffer: records in pre-order, little-endian integers.
-//   0x01 Ident    u8 raw, u32 len, len bytes of UTF-8 (without `r#`)
-//   0x02 Punct    u8 ch, u8 spacing (0 alone, 1 joint)
-//   0x03 Literal  u32 len, len bytes (the literal's text)
-//   0x04 Open     u8 delimiter (0 parenthesis, 1 brace, 2 bracket, 3 none)
-//   0x05 Close
-// Every record but Close takes the next span index, counting from 0 over the
-// argument buffer and then on through the item buffer. The same index is
-// the token's origin: the output may ask for that input token back.
-//
-// Output buffer: the same records, each (but Close) followed right after its
-// tag by a span, and one more record:
-//   0x06 Input    span, u32 index: the input token with that index (never a
-//                 group), given the span
-// and two without a span, both standing for tokens at the call site:
-//   0x07 Text     u32 len, len bytes: tokens written as Rust source (ASCII
-//                 identifiers, punctuation, lifetimes and visibly delimited
-//                 groups, spaced so that lexing gives back the same tokens);
-//                 the record is also the next fragment, numbered from 0
-//   0x08 Fragment u32 id: the tokens of that earlier Text record again
-// and two without a span standing for input tokens as they came in:
-//   0x09 Same     u32 index: the input group with that index, unchanged (its
-//                 delimiter, its span and every token inside)
-//   0x0a InputRun u32 first, u32 count: the input tokens first, first + 1,
-//                 ..., none a group, each at its own span
-// A span is u8 resolution << 4 | location, then
-//   location 0 call site, 1 mixed site, 2 input: u32 index,
-//            3 join: u32 first, u32 last
-//   resolution 0 own, 1 call site, 2 mixed site (the compiler's located_at)
+// The buffers' byte format (records, their fields, the codes of spans,
+// delimiters and spacing) is declared in bridge/records.def, from which the
+// engine's tables and the Rust layer's constants are generated. The input
+// buffers hold the records of the compiler's model (Ident, Punct, Literal,
+// Open, Close), numbered over the argument buffer and then the item buffer;
+// the output buffer holds those with a span each and the records that stand
+// for input tokens or for text written at the call site.
 #ifndef PINFUT_BRIDGE_ABI_H_
 #define PINFUT_BRIDGE_ABI_H_
 

@@ -151,7 +151,7 @@ void add_inputs(TokenBuffer& tokens, uint32_t n) {
 Bytes encoded(const TokenBuffer& tokens, TokenRange output, uint32_t span_count, std::string* message = nullptr) {
   Bytes bytes;
   Error error;
-  bool ok = encode_output(tokens, output, span_count, bytes, error);
+  bool ok = encode_output(tokens, output, span_count, {}, bytes, error);
   if (message != nullptr) *message = ok ? "" : error.message;
   EXPECT_TRUE(ok || message != nullptr) << error.message;
   return bytes;

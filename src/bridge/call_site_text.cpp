@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "token/chars.h"
+#include "bridge/call_site_text_rules.h"
 
 namespace pinfut::bridge {
 namespace {
@@ -13,49 +13,57 @@ bool at_call_site(const Token& token) { return token.span == Span::call_site() &
 
 // An identifier the lexer reads back as the same token wherever it stands.
 bool plain_ident(const TokenBuffer& tokens, const Token& token) {
-  std::string_view text = tokens.text(token);
-  if (!token.is_ident() || token.raw || text.empty() || !is_ascii_ident_start(text[0])) return false;
-  for (char c : text) {
-    if (!is_ascii_ident_continue(c)) return false;
-  }
-  return true;
-}
-
-// Call-site text whose first character is `c`; its text is never empty.
-bool text_starts_with(const TokenBuffer& tokens, const Token& token, bool (*c)(char)) {
-  return token.is_call_site_text() && c(tokens.text(token)[0]);
-}
-bool is_joining_char(char c) { return c != '\'' && is_punct_char(c); }
-
-char open_char(Delimiter delimiter) {
-  return delimiter == Delimiter::Parenthesis ? '(' : delimiter == Delimiter::Bracket ? '[' : '{';
-}
-char close_char(Delimiter delimiter) {
-  return delimiter == Delimiter::Parenthesis ? ')' : delimiter == Delimiter::Bracket ? ']' : '}';
+  return token.is_ident() && !token.raw && is_text_word(tokens.text(token));
 }
 
 }  // namespace
 
+CallSiteRuns::CallSiteRuns(const TokenBuffer& tokens, TokenRange output, std::span<const PrintedRun> fixed)
+    : tokens_(&tokens), begin_(output.begin), fixed_(fixed), marks_(output.size(), kUndecided) {
+  for (const PrintedRun& run : fixed) {
+    if (run.range.begin >= output.begin && run.range.end <= output.end && !run.range.empty()) {
+      marks_[run.range.begin - begin_] |= kFixedStart;
+    }
+  }
+}
+
+const PrintedRun* CallSiteRuns::find_fixed(uint32_t i) const {
+  // The encoder asks in the order of positions, mostly for the run last
+  // found or the next one.
+  if (last_found_ < fixed_.size() && fixed_[last_found_].range.begin == i) return &fixed_[last_found_];
+  if (last_found_ + 1 < fixed_.size() && fixed_[last_found_ + 1].range.begin == i) return &fixed_[++last_found_];
+  size_t low = 0;
+  size_t high = fixed_.size();
+  while (low < high) {
+    size_t middle = low + (high - low) / 2;
+    if (fixed_[middle].range.begin < i) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  last_found_ = low;
+  return &fixed_[low];
+}
+
 uint32_t CallSiteRuns::leaf_width(uint32_t i, uint32_t level_end) const {
+  // Written by the token builder to be text.
+  if (const PrintedRun* fixed = fixed_at(i)) return fixed->range.size();
   const Token& token = tokens_->at(i);
   if (!at_call_site(token)) return 0;
-  // Written by the token builder to be text.
-  if (token.is_call_site_text()) return 1;
   if (token.is_ident()) return plain_ident(*tokens_, token) ? 1 : 0;
   if (!token.is_punct()) return 0;
-  // A leaf's next token at its level is the next position; call-site text
-  // next to it reads as its first token would.
+  // A leaf's next token at its level is the next position.
   const Token* next = i + 1 < level_end ? &tokens_->at(i + 1) : nullptr;
   if (token.punct == '\'') {
-    bool lifetime = token.spacing == Spacing::Joint && next != nullptr && at_call_site(*next) &&
-                    (plain_ident(*tokens_, *next) || text_starts_with(*tokens_, *next, is_ascii_ident_start));
+    bool lifetime =
+        token.spacing == Spacing::Joint && next != nullptr && at_call_site(*next) && plain_ident(*tokens_, *next);
     return lifetime ? 2 : 0;
   }
   if (token.spacing == Spacing::Alone) return 1;
   if (!may_be_joint_in_text(token.punct)) return 0;
   // The lexer makes a character joint exactly when punctuation follows it.
-  bool joined = next != nullptr && at_call_site(*next) &&
-                ((next->is_punct() && next->punct != '\'') || text_starts_with(*tokens_, *next, is_joining_char));
+  bool joined = next != nullptr && at_call_site(*next) && next->is_punct() && joins_previous(next->punct);
   return joined ? 1 : 0;
 }
 
@@ -65,23 +73,27 @@ void CallSiteRuns::write_text(uint32_t start, uint32_t end, std::string& text) c
   bool space = false;
   for (uint32_t i = start; i < end; ++i) {
     const Token& token = tokens_->at(i);
-    if (space) text += ' ';
-    if (token.is_group()) {
+    if (space) text += kTextSpaceChars[0];
+    if (const PrintedRun* fixed = fixed_at(i)) {
+      // Its tokens end with a word, an alone character or a group.
+      text += fixed->text;
+      space = space_after(TextPiece::Word);
+      i = fixed->range.end - 1;
+    } else if (token.is_group()) {
       text += open_char(token.delimiter);
-      space = false;
+      space = space_after(TextPiece::Open);
       open.push_back(i);
     } else if (token.is_punct()) {
       text += token.punct;
-      space = token.spacing == Spacing::Alone;
+      space = space_after(token.spacing == Spacing::Alone ? TextPiece::AlonePunct : TextPiece::JointPunct);
     } else {
-      // An identifier or call-site text.
       text += tokens_->text(token);
-      space = true;
+      space = space_after(TextPiece::Word);
     }
     while (!open.empty() && tokens_->at(open.back()).end == i + 1) {
       text += close_char(tokens_->at(open.back()).delimiter);
       open.pop_back();
-      space = true;
+      space = space_after(TextPiece::Close);
     }
   }
 }
@@ -94,21 +106,23 @@ void CallSiteRuns::decide(uint32_t position) {
   while (!deciding_.empty()) {
     Deciding& top = deciding_.back();
     const Token& group = tokens_->at(top.group);
-    Verdict verdict = at_call_site(group) && group.delimiter != Delimiter::None ? kWhole : kNotWhole;
+    Verdict result = at_call_site(group) && group.delimiter != Delimiter::None ? kWhole : kNotWhole;
     bool waits = false;
-    while (verdict == kWhole && top.next < group.end) {
+    while (result == kWhole && top.next < group.end) {
       const Token& token = tokens_->at(top.next);
-      if (token.is_group()) {
-        Verdict nested = whole_[top.next - begin_];
+      if (const PrintedRun* fixed = fixed_at(top.next)) {
+        top.next = fixed->range.end;
+      } else if (token.is_group()) {
+        Verdict nested = verdict(top.next);
         if (nested == kUndecided) {
           waits = true;
           break;
         }
-        if (nested == kNotWhole) verdict = kNotWhole;
+        if (nested == kNotWhole) result = kNotWhole;
         top.next = token.end;
       } else {
         uint32_t width = leaf_width(top.next, group.end);
-        if (width == 0) verdict = kNotWhole;
+        if (width == 0) result = kNotWhole;
         top.next += width;
       }
     }
@@ -117,7 +131,7 @@ void CallSiteRuns::decide(uint32_t position) {
       deciding_.push_back({nested, nested + 1});
       continue;
     }
-    whole_[top.group - begin_] = verdict;
+    set_verdict(top.group, result);
     deciding_.pop_back();
   }
 }
@@ -126,23 +140,26 @@ CallSiteRuns::Run CallSiteRuns::take_at_call_site(uint32_t start, uint32_t level
   const Token& first = tokens_->at(start);
   // A run may start right after such a start.
   uint32_t second = first.end;
-  auto is_bang = [](char c) { return c == '!'; };
-  bool next_is_bang = second < level_end && (tokens_->at(second).is_punct('!') ||
-                                             text_starts_with(*tokens_, tokens_->at(second), is_bang));
-  if (first.is_punct() && would_start_other_source(first.punct, next_is_bang ? '!' : '\0')) return {start, start};
+  char next = second < level_end && tokens_->at(second).is_punct() ? tokens_->at(second).punct : '\0';
+  if (first.is_punct() && refused_text_start(first.punct, next)) return {start, start};
 
   // Written last, a joint character would be read back alone: the run ends
   // after its last element that is none.
   uint32_t end = start;
   uint32_t count = 0;
-  // A group or call-site text makes a run worth writing whatever its count.
+  // A group makes a run worth writing whatever its count.
   bool dense = false;
   uint32_t good_end = start;
   uint32_t good_count = 0;
   bool good_dense = false;
   while (end < level_end) {
     const Token& token = tokens_->at(end);
-    if (token.is_group()) {
+    if (const PrintedRun* fixed = fixed_at(end)) {
+      // Counted as its tokens would be.
+      dense = dense || fixed->has_group;
+      count += fixed->top_level;
+      end = fixed->range.end;
+    } else if (token.is_group()) {
       if (!whole_group(end)) break;
       dense = true;
       end = token.end;
@@ -150,8 +167,6 @@ CallSiteRuns::Run CallSiteRuns::take_at_call_site(uint32_t start, uint32_t level
     } else {
       uint32_t width = leaf_width(end, level_end);
       if (width == 0) break;
-      // A lifetime's name may be call-site text.
-      dense = dense || token.is_call_site_text() || (width == 2 && tokens_->at(end + 1).is_call_site_text());
       end += width;
       count += width;
       if (width == 1 && token.spacing == Spacing::Joint && token.is_punct()) continue;
@@ -161,7 +176,7 @@ CallSiteRuns::Run CallSiteRuns::take_at_call_site(uint32_t start, uint32_t level
     good_dense = dense;
   }
   // Any run starting later inside this one would be shorter still.
-  if (good_end == start || (good_count < kMinTokens && !good_dense)) return {start, good_end};
+  if (good_end == start || (good_count < kMinTextTokens && !good_dense)) return {start, good_end};
   return {good_end, start};
 }
 

@@ -2,44 +2,38 @@
 // the future's type, the statements around a body. The Rust layer rebuilds a
 // run of them from its source text with a single call into the compiler,
 // and a run it has rebuilt before by copying a handle, instead of calling a
-// constructor per token. This file finds such runs and writes their text.
+// constructor per token. This file finds such runs and writes their text by
+// the rules of call_site_text_rules.h.
 //
-// The text is written so that the compiler's lexer gives back exactly the
-// same tokens: every token is an ASCII identifier (not raw), a punctuation
-// character, a lifetime or a group with a visible delimiter, all at the call
-// site; a joint punctuation character is written right before the next one,
-// and a lifetime's `'` right before its name. Tokens that text cannot express
-// that way (literals, raw identifiers, invisible groups, a joint character
-// before anything but punctuation, `/` written before `/` or `*`) end a run.
-// Call-site text tokens (`Token::is_call_site_text`), the token builder's
-// fixed text, are written that way already: a run takes each as one leaf,
-// whose text is copied in, and reads what stands next to it by its first
-// character.
+// Tokens that text cannot express (literals, raw identifiers, invisible
+// groups, a joint character before anything but punctuation, `/` written
+// before punctuation) end a run. The token builder's fixed runs
+// (`EncoderHints::fixed_runs`) come with their text already written: a run
+// that meets one at its start takes it whole and copies its text, without
+// looking at its tokens.
 #ifndef PINFUT_BRIDGE_CALL_SITE_TEXT_H_
 #define PINFUT_BRIDGE_CALL_SITE_TEXT_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "syntax/print.h"
 #include "token/token.h"
 
 namespace pinfut::bridge {
 
 class CallSiteRuns {
  public:
-  // Runs of fewer tokens than this, and neither a group nor call-site text,
-  // are not worth a call into the compiler.
-  static constexpr size_t kMinTokens = kMinCallSiteTextTokens;
-
-  // Runs in `output`, a range of `tokens`, which must outlive this object.
-  // Whether a group can be written as text as a whole is decided when a
-  // run first meets it, once: most groups of an output are input groups,
-  // which no run meets.
-  CallSiteRuns(const TokenBuffer& tokens, TokenRange output)
-      : tokens_(&tokens), begin_(output.begin), whole_(output.size(), kUndecided) {}
+  // Runs in `output`, a range of `tokens`, which must outlive this object,
+  // as do the texts of `fixed`, the fixed runs printed into it. Whether a
+  // group can be written as text as a whole is decided when a run first
+  // meets it, once: most groups of an output are input groups, which no run
+  // meets.
+  CallSiteRuns(const TokenBuffer& tokens, TokenRange output, std::span<const PrintedRun> fixed);
 
   struct Run {
     // Where a run worth writing ends (the position after it), or `start`.
@@ -58,12 +52,10 @@ class CallSiteRuns {
     return take_at_call_site(start, level_end);
   }
 
-  // The text of the run worth writing from `start` to `end`: a call-site
-  // text token's own when the run is that token alone, else written into
-  // `scratch`.
+  // The text of the run worth writing from `start` to `end`: a fixed run's
+  // own when the run is that fixed run alone, else written into `scratch`.
   std::string_view text(uint32_t start, uint32_t end, std::string& scratch) const {
-    const Token& first = tokens_->at(start);
-    if (end == start + 1 && first.is_call_site_text()) return tokens_->text(first);
+    if (const PrintedRun* fixed = fixed_at(start); fixed != nullptr && fixed->range.end == end) return fixed->text;
     scratch.clear();
     write_text(start, end, scratch);
     return scratch;
@@ -72,25 +64,41 @@ class CallSiteRuns {
  private:
   Run take_at_call_site(uint32_t start, uint32_t level_end);
 
-  enum Verdict : uint8_t { kUndecided, kWhole, kNotWhole };
+  // Per position: a group's verdict, and whether a fixed run starts there.
+  enum Verdict : uint8_t { kUndecided, kWhole, kNotWhole, kVerdicts = 3 };
+  static constexpr uint8_t kFixedStart = 4;
+  Verdict verdict(uint32_t position) const { return static_cast<Verdict>(marks_[position - begin_] & kVerdicts); }
+  void set_verdict(uint32_t position, Verdict verdict) {
+    uint8_t& mark = marks_[position - begin_];
+    mark = static_cast<uint8_t>((mark & ~kVerdicts) | verdict);
+  }
   bool whole_group(uint32_t position) {
-    if (whole_[position - begin_] == kUndecided) decide(position);
-    return whole_[position - begin_] == kWhole;
+    if (verdict(position) == kUndecided) decide(position);
+    return verdict(position) == kWhole;
   }
   // Decides the group at `position` and the groups inside it that it takes
   // to.
   void decide(uint32_t position);
   // How many positions from `i` on are written as one piece of text (a
-  // lifetime's quote and name are one piece), or 0 when the token at `i`
-  // is not a leaf text can express.
+  // lifetime's quote and name are one piece, a fixed run is one), or 0 when
+  // the token at `i` is not a leaf text can express.
   uint32_t leaf_width(uint32_t i, uint32_t level_end) const;
   void write_text(uint32_t start, uint32_t end, std::string& text) const;
+  // The fixed run that starts at position `i`, if one does.
+  const PrintedRun* fixed_at(uint32_t i) const {
+    if ((marks_[i - begin_] & kFixedStart) == 0) return nullptr;
+    return find_fixed(i);
+  }
+  const PrintedRun* find_fixed(uint32_t i) const;
 
   const TokenBuffer* tokens_;
   uint32_t begin_;
-  // Per position of the output, for a group: whether it can be written
-  // whole.
-  std::vector<Verdict> whole_;
+  // In the order printed, which is the order of their positions.
+  std::span<const PrintedRun> fixed_;
+  mutable size_t last_found_ = 0;
+  // Per position of the output: for a group, whether it can be written
+  // whole; whether a fixed run starts there.
+  std::vector<uint8_t> marks_;
   // The groups being decided, outermost first: the output may nest deeply.
   struct Deciding {
     uint32_t group;

@@ -52,7 +52,6 @@ TokenRange with_origin(TokenBuffer& tokens, TokenRange range, uint32_t position,
         tokens.add_literal(std::string(tokens.text(t)), t.span, o);
         break;
       case TokenKind::Group:
-      case TokenKind::CallSiteText:
         ADD_FAILURE() << "only lexed leaves here";
         break;
     }
@@ -68,8 +67,8 @@ struct FoundRun {
 
 // Every run `take` finds at the top level of `range`, scanning as the
 // encoder does.
-std::vector<FoundRun> runs_of(const TokenBuffer& tokens, TokenRange range) {
-  CallSiteRuns runs(tokens, range);
+std::vector<FoundRun> runs_of(const TokenBuffer& tokens, TokenRange range, std::span<const PrintedRun> fixed = {}) {
+  CallSiteRuns runs(tokens, range, fixed);
   std::vector<FoundRun> found;
   std::string text;
   for (uint32_t i = range.begin; i < range.end;) {
@@ -155,7 +154,7 @@ TEST(CallSiteText, TextLexesBackToTheSameTokens) {
     source << in.rdbuf();
     Generated stream(source.str());
     const TokenBuffer& tokens = stream.tokens();
-    CallSiteRuns runs(tokens, stream.range());
+    CallSiteRuns runs(tokens, stream.range(), {});
     // Every level, so that runs inside groups that are not whole are seen.
     std::vector<TokenRange> levels{stream.range()};
     for (uint32_t i = stream.range().begin; i < stream.range().end; ++i) {
@@ -176,6 +175,22 @@ TEST(CallSiteText, TextLexesBackToTheSameTokens) {
     }
   }
   EXPECT_GT(checked, 0u);
+}
+
+// A fixed run the token builder wrote is taken whole, with the text it
+// came with, wherever it stands in a run; whether the run is worth a text is
+// decided as for its tokens; a run starting inside one reads its tokens.
+TEST(CallSiteText, AFixedRunIsTakenWholeWithItsText) {
+  Generated stream("a b c d e f g");
+  // Not the tokens' own text, to show which one is written.
+  const PrintedRun fixed[] = {{{stream.at(2), stream.at(5)}, "C D E"}};
+  std::vector<FoundRun> runs = runs_of(stream.tokens(), stream.range(), fixed);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].text, "a b C D E f g");
+  EXPECT_TRUE(runs_of(stream.tokens(), {stream.at(2), stream.at(5)}, fixed).empty());
+  runs = runs_of(stream.tokens(), {stream.at(3), stream.range().end}, fixed);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].text, "d e f g");
 }
 
 TEST(CallSiteText, ATextSeenBeforeKeepsItsNumber) {

@@ -94,8 +94,8 @@ bool decode_input(std::span<const uint8_t> buffer, TokenBuffer& tokens, TokenRan
         if (in.failed()) return fail(offset, "truncated record");
         // The engine may rely on never seeing any other character.
         if (!is_punct_char(static_cast<char>(ch))) return fail(offset, "not a punctuation character");
-        if (spacing > 1) return fail(offset, "spacing out of range");
-        tokens.add_punct(static_cast<char>(ch), spacing == 1 ? Spacing::Joint : Spacing::Alone, span, index);
+        if (!is_spacing_code(spacing)) return fail(offset, "spacing out of range");
+        tokens.add_punct(static_cast<char>(ch), static_cast<Spacing>(spacing), span, index);
         break;
       }
       case Tag::Literal: {
@@ -107,11 +107,8 @@ bool decode_input(std::span<const uint8_t> buffer, TokenBuffer& tokens, TokenRan
       case Tag::Open: {
         uint8_t delimiter = in.u8();
         if (in.failed()) return fail(offset, "truncated record");
-        if (delimiter > 3) return fail(offset, "delimiter out of range");
-        // Same order as the ABI's delimiter codes.
-        static constexpr Delimiter kDelimiters[] = {Delimiter::Parenthesis, Delimiter::Brace, Delimiter::Bracket,
-                                                   Delimiter::None};
-        open.push_back(tokens.open_group(kDelimiters[delimiter], span, index));
+        if (!is_delimiter_code(delimiter)) return fail(offset, "delimiter out of range");
+        open.push_back(tokens.open_group(static_cast<Delimiter>(delimiter), span, index));
         break;
       }
       case Tag::Close:
@@ -124,6 +121,9 @@ bool decode_input(std::span<const uint8_t> buffer, TokenBuffer& tokens, TokenRan
       case Tag::Fragment:
       case Tag::Same:
       case Tag::InputRun:
+        static_assert(!in_input_buffers(Tag::Input) && !in_input_buffers(Tag::Text) &&
+                      !in_input_buffers(Tag::Fragment) && !in_input_buffers(Tag::Same) &&
+                      !in_input_buffers(Tag::InputRun));
         return fail(offset, "output record in an input buffer");
       default:
         return fail(offset, "unknown record tag " + std::to_string(static_cast<unsigned>(tag)));
@@ -176,21 +176,15 @@ class Writer {
 
   // Returns false when the span names an input index that does not exist.
   bool span(Span span) {
-    // The format's codes are the enumerators' values (a new enumerator needs
-    // a code of its own here and in the Rust decoder).
-    static_assert(static_cast<uint8_t>(Span::Location::CallSite) == 0 &&
-                  static_cast<uint8_t>(Span::Location::MixedSite) == 1 &&
-                  static_cast<uint8_t>(Span::Location::Input) == 2 && static_cast<uint8_t>(Span::Location::Join) == 3);
-    static_assert(static_cast<uint8_t>(Span::Resolution::Own) == 0 &&
-                  static_cast<uint8_t>(Span::Resolution::CallSite) == 1 &&
-                  static_cast<uint8_t>(Span::Resolution::MixedSite) == 2);
-    const Span::Location location = span.location();
-    u8(static_cast<uint8_t>(static_cast<uint8_t>(span.resolution()) << 4 | static_cast<uint8_t>(location)));
-    if (location == Span::Location::Input || location == Span::Location::Join) {
+    // The enumerators' values are the format's codes.
+    auto location = static_cast<uint8_t>(span.location());
+    u8(span_code(static_cast<SpanLocationCode>(location), static_cast<SpanResolutionCode>(span.resolution())));
+    int indices = span_indices(location);
+    if (indices >= 1) {
       if (span.first() >= span_count_) return false;
       u32(span.first());
     }
-    if (location == Span::Location::Join) {
+    if (indices >= 2) {
       if (span.last() >= span_count_) return false;
       u32(span.last());
     }
@@ -204,9 +198,7 @@ class Writer {
   }
 
  private:
-  // A tag, a span (a byte and two indices), a byte or an index, and a byte
-  // or an index.
-  static constexpr size_t kMaxFixedRecord = 1 + 9 + 4 + 4;
+  static constexpr size_t kMaxFixedRecord = kMaxFixedOutputRecord;
 
   [[gnu::noinline]] void grow(size_t n) { out_.resize(std::max(2 * out_.size(), size_ + n)); }
 
@@ -220,33 +212,32 @@ Error unencodable(std::string_view what, Span span) {
   return Error::at(span, "cannot encode the output: " + std::string(what));
 }
 
-uint8_t delimiter_code(Delimiter delimiter) {
-  switch (delimiter) {
-    case Delimiter::Parenthesis:
-      return 0;
-    case Delimiter::Brace:
-      return 1;
-    case Delimiter::Bracket:
-      return 2;
-    case Delimiter::None:
-      return 3;
-  }
-  return 3;
-}
+// The enumerators' values are the format's codes.
+uint8_t delimiter_code(Delimiter delimiter) { return static_cast<uint8_t>(delimiter); }
 
 // Whether `token` is input leaf `index`, unchanged and at its own span.
 bool is_own_input(const Token& token, uint32_t index, uint32_t span_count) {
   return !token.is_group() && token.origin == index && index < span_count && token.span == Span::input(index);
 }
 
+// Whether the fragment of input index `origin` is sent in parentheses.
+bool parenthesized(const EncoderHints& hints, uint32_t origin) {
+  for (uint32_t index : hints.parenthesized) {
+    if (index == origin) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_count, std::vector<uint8_t>& bytes,
-                   Error& error) {
+bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_count, const EncoderHints& hints,
+                   std::vector<uint8_t>& bytes, Error& error) {
   Writer out(span_count);
-  // Most records are a tag, a span and an index: one growth step for small
-  // outputs, a few for large ones.
-  out.make_room(10 * output.size() + 64);
+  // Most records are a tag, a span and an index, a fixed run as many as one:
+  // one growth step for small outputs, a few for large ones.
+  size_t records = output.size();
+  for (const PrintedRun& run : hints.fixed_runs) records -= run.range.size() - 1;
+  out.make_room(10 * records + 64);
   auto fail = [&](std::string_view what, Span span) {
     error = unencodable(what, span);
     return false;
@@ -256,8 +247,8 @@ bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_c
     // Positions before this one start no call-site run.
     uint32_t plain_until;
   };
-  CallSiteRuns runs(tokens, output);
-  const UnchangedGroups unchanged(tokens, span_count, output);
+  CallSiteRuns runs(tokens, output, hints.fixed_runs);
+  const UnchangedGroups unchanged(tokens, span_count, output, hints.fixed_runs);
   FragmentTable fragments;
   std::string scratch;
   std::vector<Level> levels{{output.end, output.begin}};
@@ -325,7 +316,7 @@ bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_c
         out.tag(Tag::Punct);
         if (!out.span(token.span)) return fail("span index out of range", token.span);
         out.u8(static_cast<uint8_t>(token.punct));
-        out.u8(token.spacing == Spacing::Joint ? 1 : 0);
+        out.u8(static_cast<uint8_t>(token.spacing));
         ++pos;
         break;
       case TokenKind::Literal:
@@ -334,16 +325,11 @@ bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_c
         if (!out.text(tokens.text(token))) return fail("literal too long", token.span);
         ++pos;
         break;
-      case TokenKind::CallSiteText:
-        // A run always takes call-site text; alone it is a run too.
-        if (!text_record(tokens.text(token))) return fail("generated tokens too long", Span::call_site());
-        ++pos;
-        break;
       case TokenKind::Group:
         // Sent back as it came, a fragment's group would still read as its
         // bare tokens: the compiler keeps a fragment's meaning only for the
         // groups inside an unchanged group, never for the group itself.
-        if (token.parenthesize_when_rebuilt && token.delimiter == Delimiter::None) {
+        if (token.delimiter == Delimiter::None && parenthesized(hints, token.origin)) {
           out.tag(Tag::Open);
           if (!out.span(token.span)) return fail("span index out of range", token.span);
           out.u8(delimiter_code(Delimiter::Parenthesis));

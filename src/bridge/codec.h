@@ -1,5 +1,5 @@
 // Token ranges to and from the byte buffers of the C ABI (formats in
-// bridge/abi.h). Kept apart from the `extern "C"` entry so that the formats
+// bridge/records.def). Kept apart from the `extern "C"` entry so that the formats
 // can be tested without running the attribute.
 //
 // Neither direction recurses on group nesting: the compiler accepts nesting
@@ -12,24 +12,12 @@
 #include <span>
 #include <vector>
 
+#include "bridge/encoder_hints.h"
+#include "bridge/records.h"
 #include "token/error.h"
 #include "token/token.h"
 
 namespace pinfut::bridge {
-
-// Record tags of both buffers.
-enum class Tag : uint8_t {
-  Ident = 0x01,
-  Punct = 0x02,
-  Literal = 0x03,
-  Open = 0x04,
-  Close = 0x05,
-  Input = 0x06,     // output only
-  Text = 0x07,      // output only
-  Fragment = 0x08,  // output only
-  Same = 0x09,      // output only
-  InputRun = 0x0a,  // output only
-};
 
 // Decodes one input buffer, appending its tokens to `tokens`, and gives
 // their range in `out`. The records take the span indices from
@@ -46,12 +34,13 @@ bool decode_input(std::span<const uint8_t> buffer, TokenBuffer& tokens, TokenRan
 // Text record (or a Fragment record when the same text was written before),
 // a group that comes back exactly as input group it came from a Same
 // record, input leaves that follow each other at their own spans an
-// InputRun record, anything else a full record. The input tokens are the
-// first `span_count` of `tokens`. Fails when a span or origin names an
-// input index not below `span_count`, or a text is longer than the format
-// can express.
-bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_count, std::vector<uint8_t>& out,
-                   Error& error);
+// InputRun record, anything else a full record; a fragment `hints` names is
+// sent in parentheses where it is rebuilt, and a fixed run's text is taken
+// as `hints` gives it. The input tokens are the first `span_count` of
+// `tokens`. Fails when a span or origin names an input index not below
+// `span_count`, or a text is longer than the format can express.
+bool encode_output(const TokenBuffer& tokens, TokenRange output, uint32_t span_count, const EncoderHints& hints,
+                   std::vector<uint8_t>& out, Error& error);
 
 }  // namespace pinfut::bridge
 

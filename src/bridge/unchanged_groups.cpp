@@ -15,20 +15,31 @@ uint32_t UnchangedGroups::same_as(uint32_t position) const {
   return same ? index : kNoOrigin;
 }
 
-UnchangedGroups::UnchangedGroups(const TokenBuffer& tokens, uint32_t input_end, TokenRange output)
-    : tokens_(&tokens), input_end_(input_end), output_(output), run_(output.size(), 0) {
+UnchangedGroups::UnchangedGroups(const TokenBuffer& tokens, uint32_t input_end, TokenRange output,
+                                 std::span<const PrintedRun> fixed)
+    : tokens_(&tokens), input_end_(input_end), output_(output) {
+  run_.assign_zeroed(output.size());
   uint32_t next_same = kNoOrigin;
-  for (uint32_t k = output.end; k-- > output.begin;) {
-    uint32_t same = same_as(k);
-    uint32_t& run = run_[k - output.begin];
-    if (same == kNoOrigin) {
-      run = 0;
-    } else if (k + 1 < output.end && next_same != kNoOrigin && next_same == same + 1) {
-      run = run_[k + 1 - output.begin] + 1;
-    } else {
-      run = 1;
+  // The positions between the fixed runs, last first: a fixed run's stand
+  // for no input token.
+  size_t next_fixed = fixed.size();
+  for (uint32_t stop = output.end; stop > output.begin;) {
+    uint32_t from = next_fixed > 0 ? fixed[next_fixed - 1].range.end : output.begin;
+    for (uint32_t k = stop; k-- > from;) {
+      uint32_t same = same_as(k);
+      uint32_t& run = run_[k - output.begin];
+      if (same == kNoOrigin) {
+        run = 0;
+      } else if (k + 1 < output.end && next_same != kNoOrigin && next_same == same + 1) {
+        run = run_[k + 1 - output.begin] + 1;
+      } else {
+        run = 1;
+      }
+      next_same = same;
     }
-    next_same = same;
+    if (next_fixed == 0) break;
+    stop = fixed[--next_fixed].range.begin;
+    next_same = kNoOrigin;
   }
 }
 

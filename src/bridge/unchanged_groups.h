@@ -8,8 +8,11 @@
 #define PINFUT_BRIDGE_UNCHANGED_GROUPS_H_
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "base/pod_vector.h"
+#include "syntax/print.h"
 #include "token/token.h"
 
 namespace pinfut::bridge {
@@ -17,9 +20,11 @@ namespace pinfut::bridge {
 class UnchangedGroups {
  public:
   // The input is the first `input_end` tokens of `tokens`, each at its own
-  // index; `output` the expansion, a range of the same buffer. Looks at
-  // every output token once.
-  UnchangedGroups(const TokenBuffer& tokens, uint32_t input_end, TokenRange output);
+  // index; `output` the expansion, a range of the same buffer, into which
+  // the token builder's runs `fixed` (generated tokens all) were printed, in
+  // order. Looks at every other output token once.
+  UnchangedGroups(const TokenBuffer& tokens, uint32_t input_end, TokenRange output,
+                  std::span<const PrintedRun> fixed = {});
 
   // The index of the input group that the output group at `position` is,
   // unchanged, or `kNoOrigin`.
@@ -34,7 +39,7 @@ class UnchangedGroups {
   TokenRange output_;
   // For each output position, how many positions from it on stand for the
   // input tokens that follow each other from the one it stands for.
-  std::vector<uint32_t> run_;
+  PodVector<uint32_t> run_;
 };
 
 }  // namespace pinfut::bridge

@@ -116,7 +116,7 @@ TEST(UnchangedGroups, TheEncoderSendsThemAsSameRecords) {
   TokenRange out = output(tokens, [&] { tokens.add_copy(tokens, kGroup); });
   std::vector<uint8_t> encoded;
   Error error;
-  ASSERT_TRUE(encode_output(tokens, out, kInputEnd, encoded, error)) << error.message;
+  ASSERT_TRUE(encode_output(tokens, out, kInputEnd, {}, encoded, error)) << error.message;
   EXPECT_EQ(encoded, (std::vector<uint8_t>{static_cast<uint8_t>(Tag::Same), 1, 0, 0, 0}));
 }
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "expand/receiver.h"
-#include "expand/signature.h"
+#include "expand/params.h"
 #include "quote/quote.h"
 #include "syntax/ast.h"
 #include "syntax/visit.h"
@@ -90,15 +90,9 @@ void body_append_cfg_attributes(const Tree& tree, NodeId param, std::vector<Elem
 
 // `let mut __self = self;` for a receiver; the `mut` is the user's.
 void body_bind_receiver(Tree& tree, NodeId receiver, std::vector<Element>& out) {
-  TokenId self_token;
-  TokenId mut_token;
-  std::span<const Element> children = tree.children(receiver);
-  for (size_t i = 0; i < children.size(); ++i) {
-    if (!tree.is_keyword(children[i], Keyword::SelfValue)) continue;
-    self_token = children[i].token();
-    if (i > 0 && tree.is_keyword(children[i - 1], Keyword::Mut)) mut_token = children[i - 1].token();
-    break;
-  }
+  ast::Receiver view(tree, receiver);
+  TokenId self_token = view.self_keyword();
+  TokenId mut_token = view.mut_keyword();
   if (!self_token.valid()) return;
   Element mut[] = {mut_token};
   Element name[] = {tree.add_ident("__self", tree.token(self_token).span)};
@@ -184,7 +178,7 @@ void transform_block(Tree& tree, Context context, NodeId signature, NodeId block
   // 1. One binding entry per parameter, in order.
   std::vector<Element> bindings;
   bool has_receiver = false;
-  std::vector<NodeId> all_params = fn_params(tree, params);
+  std::vector<NodeId> all_params = ast::fn_params(tree, params);
   for (size_t index = 0; index < all_params.size(); ++index) {
     NodeId param = all_params[index];
     if (tree.is(param, NodeKind::Receiver)) {

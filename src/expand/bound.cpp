@@ -15,18 +15,12 @@ NodeId bound_trait_path(const Tree& tree, NodeId trait_bound) {
   return {};
 }
 
-// The identifier of segment `segment`, or an invalid id.
-TokenId bound_segment_ident(const Tree& tree, Element segment) {
-  if (!tree.is(segment, NodeKind::PathSegment) || tree.child_count(segment.node()) == 0) return {};
-  return tree.child(segment.node(), 0).token();
-}
-
 bool bound_path_names(const Tree& tree, NodeId path, InferredBound bound) {
   TokenId segments[3];
   size_t count = 0;
   for (Element e : tree.children(path)) {
     if (!tree.is(e, NodeKind::PathSegment)) continue;
-    if (count < 3) segments[count] = bound_segment_ident(tree, e);
+    if (count < 3) segments[count] = ast::PathSegment(tree, e).ident();
     ++count;
   }
   auto is = [&](size_t i, Keyword k) { return segments[i].valid() && tree.token(segments[i]).is(k); };

@@ -4,12 +4,12 @@
 #include "expand/expand.h"
 #include "expand/item.h"
 #include "syntax/compile_error.h"
-#include "syntax/invisible_groups.h"
+#include "syntax/fragments.h"
 #include "syntax/print.h"
 
 namespace pinfut {
 
-TokenRange pinfut(TokenBuffer& tokens, TokenRange args, TokenRange item) {
+TokenRange pinfut(TokenBuffer& tokens, TokenRange args, TokenRange item, bridge::EncoderHints* hints) {
   Tree tree(tokens);
   Args parsed_args;
   {
@@ -25,9 +25,12 @@ TokenRange pinfut(TokenBuffer& tokens, TokenRange args, TokenRange item) {
     return to_compile_error(tokens, input.last_error());
   }
   expand(tree, parsed, parsed_args.no_send);
+  if (hints == nullptr) return print(tree, parsed.node);
   // Fragments come only in invisible groups, which most items never hold.
-  if (contains_invisible_group(tokens, item_tokens)) mark_fragments_to_parenthesize(tree, parsed.node);
-  return print(tree, parsed.node);
+  if (contains_invisible_group(tokens, item_tokens)) {
+    fragments_to_parenthesize(tree, parsed.node, hints->parenthesized);
+  }
+  return print(tree, parsed.node, &hints->fixed_runs);
 }
 
 }  // namespace pinfut

@@ -3,6 +3,7 @@
 #ifndef PINFUT_EXPAND_ENTRY_H_
 #define PINFUT_EXPAND_ENTRY_H_
 
+#include "bridge/encoder_hints.h"
 #include "token/token.h"
 
 namespace pinfut {
@@ -14,7 +15,9 @@ namespace pinfut {
 // but the parser recurses, and it bounds its own depth (kMaxParseDepth):
 // groups the parser never reads, such as a macro's body, may nest as deep
 // as they come. Keeps no state; the same inputs give the same output.
-TokenRange pinfut(TokenBuffer& tokens, TokenRange args, TokenRange item);
+// With `hints`, also fills those for the encoder; the tokens are the same
+// without them.
+TokenRange pinfut(TokenBuffer& tokens, TokenRange args, TokenRange item, bridge::EncoderHints* hints = nullptr);
 
 }  // namespace pinfut
 

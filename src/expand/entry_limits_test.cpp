@@ -14,7 +14,7 @@
 #include "expand/entry.h"
 #include "lexer/lexer.h"
 #include "syntax/parse_stream.h"
-#include "support/stack_test_support.h"
+#include "base/stack_test_support.h"
 
 namespace pinfut {
 namespace {

@@ -6,6 +6,7 @@
 #include "expand/lint.h"
 #include "expand/receiver.h"
 #include "expand/signature.h"
+#include "quote/quote.h"
 #include "syntax/ast.h"
 
 namespace pinfut {
@@ -39,9 +40,7 @@ void expand_hoist_inner_attributes(Tree& tree, NodeId method) {
 }
 
 NodeId expand_must_use_attribute(Tree& tree) {
-  Element name[] = {tree.add_ident("must_use", Span::call_site())};
-  NodeId brackets = tree.add_group(NodeKind::TokenGroup, Delimiter::Bracket, Span::call_site(), name);
-  return tree.add(NodeKind::Attribute, {tree.add_punct('#', Span::call_site()), brackets});
+  return quote(tree, NodeKind::Attribute, "#[must_use]"_template, Span::call_site());
 }
 
 // The attributes rewritten methods get, built once per item and shared by
@@ -94,7 +93,7 @@ void expand_trait_method(Tree& tree, Context context, NodeId method, bool no_sen
   } else {
     expand_append_attribute(tree, method, attributes.lint_without_body(lifetimes));
   }
-  transform_sig(tree, context, sig, has_self, has_default, no_send);
+  transform_sig(tree, context, sig, {.uses_self = has_self, .default_body = has_default, .no_send = no_send});
 }
 
 void expand_trait(Tree& tree, NodeId trait, bool no_send) {
@@ -129,7 +128,7 @@ void expand_impl_method(Tree& tree, Context context, NodeId method, bool no_send
   expand_hoist_inner_attributes(tree, method);
   NodeId body = tree.find(method, NodeKind::Block);
   if (body.valid()) transform_block(tree, context, sig, body);
-  transform_sig(tree, context, sig, has_self, false, no_send);
+  transform_sig(tree, context, sig, {.uses_self = has_self, .default_body = false, .no_send = no_send});
   expand_append_attribute(tree, method, attributes.lint_with_body(lifetimes));
 }
 

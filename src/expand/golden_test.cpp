@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "lexer/lexer.h"
-#include "support/call_site_text.h"
 #include "support/expand_file.h"
 
 namespace pinfut {
@@ -62,7 +61,7 @@ TEST(Golden, ExpansionsMatchTheExpectedFiles) {
     LexedSource expected = lex(read_file(expected_path));
     ASSERT_FALSE(input.error.has_value());
     ASSERT_FALSE(expected.error.has_value());
-    tools::ExpandedFile expanded = tools::expand_file(input.tokens, input.range, tools::expand_opened);
+    tools::ExpandedFile expanded = tools::expand_file(input.tokens, input.range, tools::attribute_entry);
     EXPECT_EQ(flatten(input.tokens, expanded.tokens), flatten(expected.tokens, expected.range));
     ++checked;
   }

@@ -18,8 +18,8 @@ bool receiver_scan(const TokenBuffer& tokens, TokenRange range, Keyword k) {
 TokenId receiver_macro_body(const Tree& tree, NodeId macro) { return ast::Macro(tree, macro).body(); }
 
 bool receiver_segment_is(const Tree& tree, Element segment, Keyword k) {
-  return tree.is(segment, NodeKind::PathSegment) && tree.child_count(segment.node()) > 0 &&
-         tree.is_keyword(tree.child(segment.node(), 0), k);
+  TokenId ident = ast::PathSegment(tree, segment).ident();
+  return ident.valid() && tree.token(ident).is(k);
 }
 
 // The first segment of the path of an ExprPath, PatPath or TypePath as the
@@ -141,12 +141,8 @@ Walk ReplaceSelf::visit_path(NodeId path) {
     only = e;
     ++segments;
   }
-  if (segments == 1 && tree().child_count(only.node()) > 0) {
-    Element ident = tree().child(only.node(), 0);
-    if (ident.is_token() && tree().token(ident.token()).is_ident()) {
-      prepend_underscore_to_self(tree().tokens(), ident.token());
-    }
-  }
+  TokenId ident = ast::PathSegment(tree(), only).ident();
+  if (segments == 1 && ident.valid()) prepend_underscore_to_self(tree().tokens(), ident);
   return Walk::Children;
 }
 
@@ -170,14 +166,13 @@ Walk ReplaceSelf::visit_item(NodeId item) {
   if (!path) return Walk::Skip;
   // `macro_rules` must be the whole path, written bare; `select` need only
   // end it.
-  std::span<const Element> parts = path.children();
-  bool is_macro_rules = parts.size() == 1 && tree().child_count(parts[0].node()) == 1 &&
-                        receiver_segment_is(tree(), parts[0], Keyword::MacroRules);
   Element last;
-  for (Element e : parts) {
+  for (Element e : path.children()) {
     if (tree().is(e, NodeKind::PathSegment)) last = e;
   }
-  if (is_macro_rules || receiver_segment_is(tree(), last, Keyword::Select)) visit_macro(macro.id());
+  if (ast::is_macro_rules(tree(), path.id()) || receiver_segment_is(tree(), last, Keyword::Select)) {
+    visit_macro(macro.id());
+  }
   return Walk::Skip;
 }
 

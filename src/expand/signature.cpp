@@ -5,6 +5,7 @@
 
 #include "expand/bound.h"
 #include "expand/lifetime.h"
+#include "expand/params.h"
 #include "expand/receiver.h"
 #include "quote/quote.h"
 #include "syntax/ast.h"
@@ -153,8 +154,9 @@ bool sig_is_bare_self(const Tree& tree, Element type) {
 // `...::Arc<Self>`: a path whose last segment is `Arc` with exactly one
 // angle-bracketed argument, the bare type `Self`.
 bool sig_is_arc_of_self(const Tree& tree, NodeId type) {
+  if (!tree.is(type, NodeKind::TypePath)) return false;
   ast::TypePath type_path(tree, type);
-  if (type_path.kind() != NodeKind::TypePath || type_path.qself()) return false;
+  if (type_path.qself()) return false;
   ast::Path path = type_path.path();
   if (!path || path.children().empty() || !tree.is(path.children().back(), NodeKind::PathSegment)) return false;
   ast::PathSegment last(tree, path.children().back());
@@ -193,9 +195,7 @@ size_t sig_self_bounds_for(const Tree& tree, const std::vector<NodeId>& params, 
     }
     return 1;
   }
-  size_t first = tree.after_attributes(receiver.id());
-  bool by_reference = first < tree.child_count(receiver.id()) && tree.is_punct(tree.child(receiver.id(), first), '&');
-  if (by_reference && !receiver.mut_keyword().valid()) out[0] = InferredBound::Sync;
+  if (receiver.ampersand().valid() && !receiver.mut_keyword().valid()) out[0] = InferredBound::Sync;
   return 1;
 }
 
@@ -265,99 +265,61 @@ void sig_replace_return_type(Tree& tree, NodeId return_type, bool no_send) {
   tree.set_children(return_type, {{arrow[0], arrow[1], future}});
 }
 
-}  // namespace
 
-ParamBinding param_binding(const Tree& tree, NodeId fn_arg) {
-  ast::FnArg arg(tree, fn_arg);
-  ast::View pat = arg.pat();
-  ast::View type = arg.type();
-  if (!pat || !type) return ParamBinding::Kept;
-  bool by_reference = type.kind() == NodeKind::TypeReference;
-  if (pat.kind() == NodeKind::PatIdent) {
-    ast::PatIdent ident(tree, pat.id());
-    if (!ident.name().valid()) return ParamBinding::Kept;
-    // `ref x: &T` would borrow the outer function's own copy of the
-    // reference, which the future cannot hold: it is bound inside.
-    if (ident.ref_keyword().valid()) return ParamBinding::IdentPattern;
-    if (by_reference) return ParamBinding::Kept;
-    return ident.subpattern() ? ParamBinding::IdentPattern : ParamBinding::Ident;
-  }
-  if (by_reference) return ParamBinding::Kept;
-  return pat.kind() == NodeKind::PatWild ? ParamBinding::Wildcard : ParamBinding::Destructured;
-}
-
-std::vector<NodeId> fn_params(const Tree& tree, NodeId params) {
-  std::vector<NodeId> out;
-  for (Element c : tree.children(params)) {
-    if (tree.is(c, NodeKind::Receiver) || tree.is(c, NodeKind::FnArg) || tree.is(c, NodeKind::Variadic)) {
-      out.push_back(c.node());
-    }
-  }
-  return out;
-}
-
-TokenId positional_arg(Tree& tree, size_t index, NodeId pattern) {
-  Span location = tree.first_span(pattern).join(tree.last_span(pattern));
-  return tree.add_ident("__arg" + std::to_string(index), Span::mixed_site().located_at(location));
-}
-
-void transform_sig(Tree& tree, Context context, NodeId signature, bool has_self, bool has_default, bool no_send) {
-  ast::Signature sig(tree, signature);
-  TokenId async_keyword = sig.async_keyword();
-  NodeId generics = sig.generics().id();
-  NodeId params = sig.params().id();
-  NodeId return_type = sig.return_type().id();
-  NodeId where_clause = sig.where_clause().id();
-  if (!async_keyword.valid() || !generics.valid() || !params.valid() || !return_type.valid() ||
-      !where_clause.valid()) {
-    return;
-  }
-
-  // 1. `fn` takes the place (and span) of `async`.
+// `fn` takes the place (and span) of `async`.
+void sig_replace_async(Tree& tree, NodeId signature, TokenId async_keyword) {
   Span async_span = tree.token(async_keyword).span;
   tree.erase(signature, tree.index_of(signature, async_keyword));
-  TokenId fn_keyword = sig.fn_keyword();
+  TokenId fn_keyword = ast::Signature(tree, signature).fn_keyword();
   if (fn_keyword.valid()) tree.tokens().set_span(fn_keyword, async_span);
-  TokenId name = sig.name();
+}
 
-  // 2. The return type as written is kept: nothing below changes it before
-  // step 11 puts it into the future.
-
-  // 3. Name the elided lifetimes of the receiver and the parameter types.
-  std::vector<NodeId> all_params = fn_params(tree, params);
-  CollectLifetimes collector(tree);
-  for (NodeId param : all_params) {
+// Names the elided lifetimes of the receiver and the parameter types in
+// `collector`.
+void sig_name_elided_lifetimes(Tree& tree, const std::vector<NodeId>& params, CollectLifetimes& collector) {
+  for (NodeId param : params) {
     if (tree.is(param, NodeKind::Receiver)) {
       collector.walk(param);
     } else if (tree.is(param, NodeKind::FnArg)) {
       if (ast::View type = ast::FnArg(tree, param).type()) collector.walk(type.id());
     }
   }
+}
 
-  // 4. The method's own generic parameters outlive the future.
+// The method's own generic parameters outlive the future.
+void sig_bound_generics(Tree& tree, NodeId generics, std::vector<Element>& where) {
   // By index: adding predicates grows the arena that holds the list.
-  std::vector<Element> where(tree.children(where_clause).begin(), tree.children(where_clause).end());
   for (size_t i = 0; i < tree.child_count(generics); ++i) {
     Element param = tree.child(generics, i);
     if (tree.is(param, NodeKind::TypeParam) || tree.is(param, NodeKind::LifetimeParam)) {
       sig_bound_generic_param(tree, param.node(), where);
     }
   }
+}
 
-  // 5. Lifetimes of the trait or impl that the inputs name.
+// The lifetimes of the trait or impl that the inputs name outlive the
+// future.
+void sig_bound_context_lifetimes(Tree& tree, Context context, const CollectLifetimes& collector,
+                                 std::vector<Element>& where) {
   auto cursor = context.lifetimes(collector.explicit_lifetimes);
   for (NodeId declared = cursor.next(); declared.valid(); declared = cursor.next()) {
     Span span = sig_lifetime_span(tree, declared);
     sig_append_predicate(tree, where, sig_outlives_predicate(tree, NodeKind::PredicateLifetime, declared, span, nullptr));
   }
+}
 
-  // 6-8. `<`, `>`, the named elided lifetimes and `'pinfut`.
+// `<`, `>`, the named elided lifetimes, each outliving the future, and
+// `'pinfut`.
+void sig_add_lifetime_params(Tree& tree, const ast::Signature& sig, const CollectLifetimes& collector,
+                             std::vector<Element>& where) {
+  NodeId generics = sig.generics().id();
+  TokenId name = sig.name();
   Element open;
   Element close;
   std::vector<SigGenericEntry> list;
   sig_split_generics(tree, generics, open, close, list);
   if (!open.valid()) open = tree.add_punct('<', name.valid() ? tree.token(name).span : Span::call_site());
-  if (!close.valid()) close = tree.add_punct('>', tree.token(tree.group(params)).span);
+  if (!close.valid()) close = tree.add_punct('>', tree.token(tree.group(sig.params().id())).span);
   for (NodeId lifetime : collector.elided) {
     Span span = sig_lifetime_span(tree, lifetime);
     list.push_back({tree.add(NodeKind::LifetimeParam, {lifetime}), Element()});
@@ -366,39 +328,63 @@ void transform_sig(Tree& tree, Context context, NodeId signature, bool has_self,
   list.push_back({tree.add(NodeKind::LifetimeParam, {make_lifetime(tree, kFutureLifetime, Span::call_site())}),
                   Element()});
   sig_join_generics(tree, generics, open, close, list);
+}
 
-  // 9. `Self` outlives the future, with the auto traits a default body needs.
-  if (has_self) {
-    InferredBound kept[2];
-    size_t count = 0;
-    if (context.is_trait() && has_default) {
-      InferredBound wanted[2];
-      size_t wanted_count = sig_self_bounds_for(tree, all_params, no_send, wanted);
-      for (size_t i = 0; i < wanted_count; ++i) {
-        if (!has_bound(tree, context.supertraits(), wanted[i])) kept[count++] = wanted[i];
-      }
+// `Self` outlives the future, with the auto traits a default body needs.
+void sig_bound_self(Tree& tree, Context context, const std::vector<NodeId>& params, SigOptions options,
+                    std::vector<Element>& where) {
+  InferredBound kept[2];
+  size_t count = 0;
+  if (context.is_trait() && options.default_body) {
+    InferredBound wanted[2];
+    size_t wanted_count = sig_self_bounds_for(tree, params, options.no_send, wanted);
+    for (size_t i = 0; i < wanted_count; ++i) {
+      if (!has_bound(tree, context.supertraits(), wanted[i])) kept[count++] = wanted[i];
     }
-    sig_append_predicate(tree, where, sig_self_predicate(tree, kept, count));
   }
-  tree.set_children(where_clause, where);
+  sig_append_predicate(tree, where, sig_self_predicate(tree, kept, count));
+}
 
-  // 10. Plain parameter names.
-  for (size_t index = 0; index < all_params.size(); ++index) {
-    NodeId param = all_params[index];
+// Plain parameter names; a by-value receiver loses its `mut`, which the
+// body's binding carries.
+void sig_name_params(Tree& tree, const std::vector<NodeId>& params) {
+  for (size_t index = 0; index < params.size(); ++index) {
+    NodeId param = params[index];
     if (tree.is(param, NodeKind::Receiver)) {
-      size_t first = tree.after_attributes(param);
-      bool by_reference = first < tree.child_count(param) && tree.is_punct(tree.child(param, first), '&');
-      // A by-value receiver loses its `mut`; the body's binding carries it.
-      if (!by_reference && first < tree.child_count(param) && tree.is_keyword(tree.child(param, first), Keyword::Mut)) {
-        tree.erase(param, first);
-      }
+      ast::Receiver receiver(tree, param);
+      TokenId mut_keyword = receiver.mut_keyword();
+      if (!receiver.ampersand().valid() && mut_keyword.valid()) tree.erase(param, tree.index_of(param, mut_keyword));
     } else if (tree.is(param, NodeKind::FnArg)) {
       sig_rewrite_fn_arg(tree, param, index);
     }
   }
+}
 
-  // 11. The boxed future.
-  sig_replace_return_type(tree, return_type, no_send);
+}  // namespace
+
+void transform_sig(Tree& tree, Context context, NodeId signature, SigOptions options) {
+  ast::Signature sig(tree, signature);
+  TokenId async_keyword = sig.async_keyword();
+  NodeId params = sig.params().id();
+  NodeId return_type = sig.return_type().id();
+  NodeId where_clause = sig.where_clause().id();
+  if (!async_keyword.valid() || !sig.generics() || !params.valid() || !return_type.valid() || !where_clause.valid()) {
+    return;
+  }
+  sig_replace_async(tree, signature, async_keyword);
+  // The return type as written is kept: nothing below changes it before it
+  // goes into the future, last.
+  std::vector<NodeId> all_params = ast::fn_params(tree, params);
+  CollectLifetimes collector(tree);
+  sig_name_elided_lifetimes(tree, all_params, collector);
+  std::vector<Element> where(tree.children(where_clause).begin(), tree.children(where_clause).end());
+  sig_bound_generics(tree, sig.generics().id(), where);
+  sig_bound_context_lifetimes(tree, context, collector, where);
+  sig_add_lifetime_params(tree, sig, collector, where);
+  if (options.uses_self) sig_bound_self(tree, context, all_params, options, where);
+  tree.set_children(where_clause, where);
+  sig_name_params(tree, all_params);
+  sig_replace_return_type(tree, return_type, options.no_send);
 }
 
 }  // namespace pinfut

@@ -13,42 +13,22 @@
 
 namespace pinfut {
 
-// Rewrites `signature` (a Signature node carrying `async`) in place. A
-// signature without `async` is left unchanged.
-void transform_sig(Tree& tree, Context context, NodeId signature, bool has_self, bool has_default, bool no_send);
-
-// `__argN` for the parameter at `index` (the receiver counted), located at
-// the pattern and resolved at the mixed site, so that the signature and the
-// body name the same binding without clashing with user names.
-TokenId positional_arg(Tree& tree, size_t index, NodeId pattern);
-
-// How a typed parameter reaches the future, decided once for the signature
-// (the name it has there) and the body (the statements that bind it).
-// Native `async fn` moves every argument into the future and binds its
-// pattern from there, so a pattern's unbound parts (`_`, `..`) are dropped
-// after the body, and `ref` bindings borrow from the moved value.
-enum class ParamBinding : uint8_t {
-  // A reference type: copied into the future as it is, the pattern kept in
-  // the signature and no statement.
-  Kept,
-  // `x` or `mut x`: `x` in the signature, `let [mut] x = x;`.
-  Ident,
-  // `ref x`, `ref mut x` or `x @ PAT`, at any type: `x` in the signature,
-  // `let [mut] x = x; let PATTERN = x;` (`mut` when PATTERN borrows mutably).
-  IdentPattern,
-  // `_`: `__argN` in the signature, `let __argN = __argN;`.
-  Wildcard,
-  // Any other pattern: `[mut] __argN` in the signature,
-  // `let [mut] __argN = __argN; let PATTERN = __argN;`.
-  Destructured,
+// What the rewrite of one signature depends on beyond the signature.
+struct SigOptions {
+  // The method names `Self` (in its signature or its default body): `Self`
+  // outlives the future.
+  bool uses_self = false;
+  // A trait method with a default body: `Self` is bounded by the auto traits
+  // that body's future needs, unless the supertraits state them.
+  bool default_body = false;
+  // `#[pinfut(?Send)]`: the future is not `Send`, and `Self` gets no auto
+  // trait.
+  bool no_send = false;
 };
 
-// The binding of a FnArg. One without a pattern or type is Kept.
-ParamBinding param_binding(const Tree& tree, NodeId fn_arg);
-
-// The parameters of a FnParams node, separators skipped: Receiver, FnArg and
-// Variadic nodes in order.
-std::vector<NodeId> fn_params(const Tree& tree, NodeId params);
+// Rewrites `signature` (a Signature node carrying `async`) in place. A
+// signature without `async` is left unchanged.
+void transform_sig(Tree& tree, Context context, NodeId signature, SigOptions options);
 
 }  // namespace pinfut
 

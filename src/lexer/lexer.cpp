@@ -7,6 +7,7 @@
 
 #include "lexer/escape.h"
 #include "lexer/unicode.h"
+#include "token/chars.h"
 
 namespace pinfut {
 namespace lexer_cpp {
@@ -39,9 +40,10 @@ constexpr std::array<ByteClass, 256> make_byte_classes() {
   };
   for (int b = 0x80; b < 0x100; ++b) classes[static_cast<size_t>(b)] = ByteClass::NonAscii;
   set(" \t\n\r\v\f", ByteClass::Whitespace);
-  set("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_", ByteClass::IdentStart);
-  set("0123456789", ByteClass::Digit);
-  set("=<>!~+-*%^&|@.,;:#$?", ByteClass::Punct);
+  set(kWordStartChars, ByteClass::IdentStart);
+  set(kDigitChars, ByteClass::Digit);
+  // Of the punctuation characters, `/` and `'` start other tokens too.
+  set(kPunctChars, ByteClass::Punct);
   set("/", ByteClass::Slash);
   set("([{", ByteClass::Open);
   set(")]}", ByteClass::Close);
@@ -918,8 +920,8 @@ void Lexer::lex_punct() {
 
 void Lexer::open_group() {
   char open = *p_;
-  Delimiter delimiter = open == '(' ? Delimiter::Parenthesis : open == '[' ? Delimiter::Bracket : Delimiter::Brace;
-  char close = open == '(' ? ')' : open == '[' ? ']' : '}';
+  Delimiter delimiter = delimiter_opened_by(open);
+  char close = close_char(delimiter);
   SourcePosition begin = position_at(p_);
   auto range = static_cast<uint32_t>(ranges_.size());
   TokenId group = push_group(delimiter, add_range(begin, begin));

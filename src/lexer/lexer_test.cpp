@@ -58,9 +58,6 @@ void append(TokenBuffer& out, const Toks& toks) {
       case TokenKind::Literal:
         out.add_literal(t.text, Span());
         break;
-      case TokenKind::CallSiteText:
-        out.add_call_site_text(t.text);
-        break;
       case TokenKind::Group: {
         TokenId g = out.open_group(t.delimiter, Span());
         append(out, t.content);
@@ -102,9 +99,6 @@ std::string describe(const TokenBuffer& tokens, TokenRange range) {
         break;
       case TokenKind::Literal:
         out += "Literal(" + std::string(tokens.text(t)) + ")";
-        break;
-      case TokenKind::CallSiteText:
-        out += "CallSiteText(" + std::string(tokens.text(t)) + ")";
         break;
       case TokenKind::Group:
         out += std::string("Group") + kOpen[static_cast<int>(t.delimiter)];

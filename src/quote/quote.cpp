@@ -5,17 +5,13 @@
 namespace pinfut {
 namespace {
 
-Delimiter quote_delimiter(char open) {
-  return open == '(' ? Delimiter::Parenthesis : open == '[' ? Delimiter::Bracket : Delimiter::Brace;
-}
-
-// Replays a template's steps into elements: at the call site each text
-// stands for the steps after it; at any other span those steps are the
-// tokens.
+// Replays a template's steps into elements: at the call site each fixed
+// run is appended whole and stands for the steps after it; at any other
+// span those steps are the tokens.
 class TemplateWriter {
  public:
   TemplateWriter(Tree& tree, const Template& tmpl, Span span, std::initializer_list<QuoteArg> args)
-      : tree_(&tree), tmpl_(&tmpl), span_(span), args_(args), as_text_(span == Span::call_site()) {}
+      : tree_(&tree), tmpl_(&tmpl), span_(span), args_(args), at_call_site_(span == Span::call_site()) {}
 
   // Appends the elements of the steps from `i` on to `out`, up to the end or
   // up to the step closing the level, which it consumes; returns the step
@@ -26,10 +22,10 @@ class TemplateWriter {
     while (i < steps.size()) {
       const Template::Step& step = steps[i++];
       switch (step.op) {
-        case Template::Op::Text:
-          if (as_text_) {
-            out.push_back(tree_->tokens().add_call_site_text(tmpl_->text(step)));
-            i += step.tokens;
+        case Template::Op::Run:
+          if (at_call_site_) {
+            fixed_run(step, out);
+            i += step.steps;
           }
           break;
         case Template::Op::Ident:
@@ -44,7 +40,7 @@ class TemplateWriter {
         case Template::Op::Open: {
           size_t mark = out.size();
           i = write(i, out);
-          NodeId group = tree_->add_group(NodeKind::TokenGroup, quote_delimiter(step.ch), span_,
+          NodeId group = tree_->add_group(NodeKind::TokenGroup, delimiter_opened_by(step.ch), span_,
                                           std::span<const Element>(out).subspan(mark));
           out.resize(mark);
           out.push_back(group);
@@ -61,6 +57,10 @@ class TemplateWriter {
   }
 
  private:
+  void fixed_run(const Template::Step& run, std::vector<Element>& out) {
+    out.push_back(tree_->add_fixed(tmpl_->fixed(run)));
+  }
+
   void hole(std::string_view name, std::vector<Element>& out) {
     for (const QuoteArg& a : args_) {
       if (a.name != name) continue;
@@ -76,7 +76,7 @@ class TemplateWriter {
   const Template* tmpl_;
   Span span_;
   std::initializer_list<QuoteArg> args_;
-  bool as_text_;
+  bool at_call_site_;
 };
 
 }  // namespace

@@ -6,14 +6,14 @@
 // language restricted to ASCII identifiers, punctuation (lifetimes included)
 // and groups, read when the engine is compiled (quote/template.h); a call
 // replays the reading. Its tokens take the builder's `span`; a group becomes
-// a TokenGroup node around what is inside it. At the call site the fixed
-// runs the reading wrote as text are one call-site text token each instead
-// (`Token::is_call_site_text`), which the bridge sends as it would have
-// sent their tokens. `#name` holes are replaced by the bound elements
-// (tokens or nodes, which keep their own spans; a hole used twice refers to
-// the same elements twice). `##` stands for a literal `#` (needed for the
-// `#` of an attribute written in a template). An unbound hole is a
-// programming error and yields the `#name` tokens, so tests catch it.
+// a TokenGroup node around what is inside it. At the call site each fixed
+// run the reading kept whole is one FixedTokens node instead, printed in one
+// copy, whose text the bridge may send for its tokens. `#name` holes are
+// replaced by the bound elements (tokens or nodes, which keep their own
+// spans; a hole used twice refers to the same elements twice). `##` stands
+// for a literal `#` (needed for the `#` of an attribute written in a
+// template). An unbound hole is a programming error and yields the `#name`
+// tokens, so tests catch it.
 #ifndef PINFUT_QUOTE_QUOTE_H_
 #define PINFUT_QUOTE_QUOTE_H_
 

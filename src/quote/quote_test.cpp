@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/call_site_text_rules.h"
 #include "bridge/codec.h"
 #include "lexer/lexer.h"
-#include "support/call_site_text.h"
 #include "syntax/print.h"
 
 namespace pinfut {
@@ -62,9 +62,6 @@ void reference_fill(const TokenBuffer& tmpl, TokenRange range, Span span, const 
         break;
       case TokenKind::Literal:
         out.add_literal(tmpl.text(t), span);
-        break;
-      case TokenKind::CallSiteText:
-        ADD_FAILURE() << "the lexer makes no call-site text";
         break;
     }
   }
@@ -122,7 +119,7 @@ struct Filled {
     auto arg = [&](size_t i) { return QuoteArg{kNames[i], elements[i]}; };
     NodeId made = quote(tree, NodeKind::TokenGroup, tmpl, span,
                         {arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6), arg(7), arg(8), arg(9)});
-    printed = print(tree, made);
+    printed = print(tree, made, &runs);
   }
 
   static constexpr Span kOwn = Span::input(3);
@@ -130,19 +127,48 @@ struct Filled {
   Tree tree{tokens};
   std::vector<Binding> bindings;
   TokenRange printed;
+  std::vector<PrintedRun> runs;
 };
 
-// At the call site the fixed parts are text; elsewhere every token keeps the
-// builder's span. Either way the tokens are the lexer's, spacing included,
-// and a text is held to its contract.
+// A fixed run's text keeps the rules of call-site text: it lexes, in the
+// strictest edition, back to exactly the run's tokens (the lexer's spacing
+// included), without comments or anything else, it starts as no other
+// source does, and it is spaced as its tokens are written.
+void expect_text_keeps_the_rules(const TokenBuffer& tokens, const PrintedRun& run, std::string_view tmpl) {
+  std::string_view text = run.text;
+  ASSERT_FALSE(text.empty()) << tmpl;
+  size_t second = text.find_first_not_of(' ', 1);
+  EXPECT_FALSE(bridge::refused_text_start(text[0], second == std::string_view::npos ? '\0' : text[second]))
+      << tmpl << ": " << text;
+  LexedSource lexed = lex(text, 0, Edition::Rust2024);
+  ASSERT_FALSE(lexed.error) << tmpl << ": " << text;
+  EXPECT_TRUE(same_tokens(lexed.tokens, lexed.range, tokens, run.range)) << tmpl << ": " << text;
+  EXPECT_EQ(to_string(tokens, run.range), text) << tmpl;
+  for (uint32_t i = run.range.begin; i < run.range.end; ++i) {
+    const Token& t = tokens.at(i);
+    EXPECT_TRUE(t.is_punct() || (t.is_ident() && bridge::is_text_word(tokens.text(t))) ||
+                (t.is_group() && t.delimiter != Delimiter::None))
+        << tmpl << ": " << text;
+    EXPECT_EQ(t.span, Span::call_site()) << tmpl;
+    EXPECT_EQ(t.origin, kNoOrigin) << tmpl;
+  }
+}
+
+// At the call site the fixed parts are runs with a text; elsewhere every
+// token keeps the builder's span. Either way the tokens are the lexer's,
+// spacing included, and a text is held to its rules.
 TEST(Quote, ReadsTemplatesAsTheLexerDoes) {
   for (Span span : {Span::input(7), Span::call_site()}) {
     for (const Template& t : kTemplates) {
       std::string_view tmpl = t.source();
       Filled filled(t, span);
-      TokenRange actual;
-      std::string error;
-      ASSERT_TRUE(tools::open_call_site_text(filled.tokens, filled.printed, actual, error)) << tmpl << ": " << error;
+      TokenRange actual = filled.printed;
+      if (span != Span::call_site()) {
+        EXPECT_TRUE(filled.runs.empty()) << tmpl;
+      }
+      for (const PrintedRun& run : filled.runs) {
+        expect_text_keeps_the_rules(filled.tokens, run, tmpl);
+      }
 
       LexedSource lexed = lex(tmpl);
       ASSERT_FALSE(lexed.error) << tmpl;
@@ -154,29 +180,37 @@ TEST(Quote, ReadsTemplatesAsTheLexerDoes) {
   }
 }
 
-// The printed tokens with each call-site text shown as `<text>`.
-std::string shown(const TokenBuffer& tokens, TokenRange range) {
+// The printed tokens with each fixed run shown as `<text>`.
+std::string shown(const TokenBuffer& tokens, TokenRange range, const std::vector<PrintedRun>& runs) {
   std::string out;
-  for (uint32_t i = range.begin; i < range.end; i = tokens.at(i).end) {
+  for (uint32_t i = range.begin; i < range.end;) {
     if (!out.empty()) out += ' ';
     const Token& t = tokens.at(i);
-    if (t.is_call_site_text()) {
+    const PrintedRun* run = nullptr;
+    for (const PrintedRun& r : runs) {
+      if (r.range.begin == i) run = &r;
+    }
+    if (run != nullptr) {
       out += '<';
-      out += tokens.text(t);
+      out += run->text;
       out += '>';
-    } else if (t.is_group()) {
+      i = run->range.end;
+      continue;
+    }
+    if (t.is_group()) {
       std::string group = to_string(tokens, TokenId{i});
-      out += group.front() + shown(tokens, tokens.content(TokenId{i})) + group.back();
+      out += group.front() + shown(tokens, tokens.content(TokenId{i}), runs) + group.back();
     } else {
       out += to_string(tokens, TokenId{i});
     }
+    i = t.end;
   }
   return out;
 }
 
-// Where the text goes: what the bridge would send token by token stays
-// tokens, so that it sends the same records.
-TEST(Quote, WritesTheFixedPartsAtTheCallSiteAsText) {
+// Where the runs go: what the bridge would send token by token stays out of
+// them.
+TEST(Quote, KeepsTheFixedPartsAtTheCallSiteAsRuns) {
   struct Case {
     Template tmpl;
     std::string_view expected;
@@ -199,15 +233,15 @@ TEST(Quote, WritesTheFixedPartsAtTheCallSiteAsText) {
   };
   for (const Case& c : cases) {
     Filled filled(c.tmpl, Span::call_site());
-    EXPECT_EQ(shown(filled.tokens, filled.printed), c.expected) << c.tmpl.source();
+    EXPECT_EQ(shown(filled.tokens, filled.printed, filled.runs), c.expected) << c.tmpl.source();
   }
 }
 
-// What text stands next to: the bridge writes a text and the call-site
-// tokens around it into one record, reading a text's neighbour by the
-// text's first character (a lifetime's `'`, a joint character, `#` before
-// `!`), so it must send the records it would for the text's tokens.
-TEST(Quote, TheBridgeSendsTextAsItWouldSendItsTokens) {
+// What a run stands next to: the bridge writes a run's text and the
+// call-site tokens around it into one record, taking the run whole, so it
+// must send the records it would for the run's tokens alone (a lifetime's
+// `'`, a joint character or `#` before `!` next to it).
+TEST(Quote, TheBridgeSendsARunsTextAsItWouldSendItsTokens) {
   struct Leaf {
     char punct;
     Spacing spacing;
@@ -236,19 +270,18 @@ TEST(Quote, TheBridgeSendsTextAsItWouldSendItsTokens) {
       std::vector<QuoteArg> args;
       for (std::string_view name : kNames) args.push_back({name, bound});
       auto arg = [&](size_t i) { return args[i]; };
-      TokenRange printed = print(tree, quote(tree, NodeKind::TokenGroup, tmpl, Span::call_site(),
-                                             {arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6), arg(7),
-                                              arg(8), arg(9)}));
-      TokenRange opened;
-      std::string error;
-      ASSERT_TRUE(tools::open_call_site_text(tokens, printed, opened, error)) << error;
+      bridge::EncoderHints hints;
+      TokenRange printed = print(tree,
+                                 quote(tree, NodeKind::TokenGroup, tmpl, Span::call_site(),
+                                       {arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6), arg(7), arg(8), arg(9)}),
+                                 &hints.fixed_runs);
 
       std::vector<uint8_t> as_text;
       std::vector<uint8_t> as_tokens;
       Error encode_error;
-      ASSERT_TRUE(bridge::encode_output(tokens, printed, 0, as_text, encode_error)) << encode_error.message;
-      ASSERT_TRUE(bridge::encode_output(tokens, opened, 0, as_tokens, encode_error)) << encode_error.message;
-      EXPECT_EQ(as_text, as_tokens) << tmpl.source() << " next to " << to_string(tokens, opened);
+      ASSERT_TRUE(bridge::encode_output(tokens, printed, 0, hints, as_text, encode_error)) << encode_error.message;
+      ASSERT_TRUE(bridge::encode_output(tokens, printed, 0, {}, as_tokens, encode_error)) << encode_error.message;
+      EXPECT_EQ(as_text, as_tokens) << tmpl.source() << " next to " << to_string(tokens, printed);
     }
   }
 }

@@ -13,16 +13,17 @@
 // compile, and the compiler's message names the reason.
 //
 // Reading gives steps: the tokens in order, groups opened and closed, holes,
-// and, for the builder's call-site span, text. Each longest run of tokens at
-// one level that holds no hole, taking in the groups that hold none, is also
-// written as call-site text (`Token::is_call_site_text`), as the bridge
-// would write those tokens; its step is followed by the steps of the tokens
-// it stands for, taken instead at any other span. What text cannot hold,
-// and what the bridge would send token by token anyway, stays tokens: a
-// run's leading `-` or `#` before `!`, its trailing joint characters, a
-// joint `/`, a `'` that starts no lifetime, and runs of fewer than
-// `kMinCallSiteTextTokens` tokens without a group. So the bridge sends the
-// records it would send for the tokens.
+// and, for the builder's call-site span, fixed runs. Each longest run of
+// tokens at one level that holds no hole, taking in the groups that hold
+// none, is also kept whole: as the tokens themselves, ready to be appended
+// at the call site in one copy, and as the text the bridge would write for
+// them by its rules (bridge/call_site_text_rules.h), which it may send
+// instead of writing it. Its step is followed by the steps of its tokens,
+// taken instead at any other span. What text cannot hold, and what the
+// bridge would send token by token anyway, is left out of runs: a run's
+// leading `-` or `#` before `!`, its trailing joint characters, a joint
+// `/`, a `'` that starts no lifetime, and runs of fewer than
+// `bridge::kMinTextTokens` tokens without a group.
 #ifndef PINFUT_QUOTE_TEMPLATE_H_
 #define PINFUT_QUOTE_TEMPLATE_H_
 
@@ -31,39 +32,53 @@
 #include <span>
 #include <string_view>
 
+#include "bridge/call_site_text_rules.h"
+#include "syntax/tree.h"
 #include "token/chars.h"
 #include "token/token.h"
 
 namespace pinfut {
 
-// A read template: a view of steps and text that live as long as the
-// program (the `_template` literal's constants).
+// A read template: a view of steps, tokens and text that live as long as
+// the program (the `_template` literal's constants).
 class Template {
  public:
-  enum class Op : uint8_t { Ident, Punct, JointPunct, Open, Close, Hole, Text };
+  enum class Op : uint8_t { Ident, Punct, JointPunct, Open, Close, Hole, Run };
 
   struct Step {
     Op op = Op::Punct;
     // Punct and JointPunct: the character; Open and Close: the delimiter.
     char ch = 0;
-    // Ident and Hole: the name, in the source; Text: the text, in `text`.
+    // Ident and Hole: the name, in the source; Run: its text, in `text`.
     uint16_t begin = 0;
     uint16_t size = 0;
-    // Text: the number of steps right after it that stand for its tokens.
-    uint16_t tokens = 0;
+    // Run: the number of steps right after it that stand for its tokens,
+    // and its tokens, in `tokens`, with their number at the top level and
+    // whether a group is among those.
+    uint16_t steps = 0;
+    uint16_t token_begin = 0;
+    uint16_t token_count = 0;
+    uint16_t top_level = 0;
+    bool has_group = false;
   };
 
-  constexpr Template(std::string_view source, std::span<const Step> steps, std::string_view text)
-      : source_(source), steps_(steps), text_(text) {}
+  constexpr Template(std::string_view source, std::span<const Step> steps, std::span<const Token> tokens,
+                     std::string_view text)
+      : source_(source), steps_(steps), tokens_(tokens), text_(text) {}
 
   constexpr std::string_view source() const { return source_; }
   constexpr std::span<const Step> steps() const { return steps_; }
-  constexpr std::string_view text(const Step& step) const { return text_.substr(step.begin, step.size); }
   constexpr std::string_view name(const Step& step) const { return source_.substr(step.begin, step.size); }
+  // A run's tokens with its text: at the call site, without origins.
+  constexpr StaticTokens fixed(const Step& run) const {
+    return {tokens_.subspan(run.token_begin, run.token_count), text_.substr(run.begin, run.size), run.top_level,
+            run.has_group};
+  }
 
  private:
   std::string_view source_;
   std::span<const Step> steps_;
+  std::span<const Token> tokens_;
   std::string_view text_;
 };
 
@@ -83,23 +98,26 @@ struct Source {
   char chars[N] = {};
 };
 
-// Steps and text in room of fixed size.
-template <size_t MaxSteps, size_t MaxText>
+// Steps, the runs' tokens and text in room of fixed size.
+template <size_t MaxSteps, size_t MaxTokens, size_t MaxText>
 struct Room {
   Template::Step steps[MaxSteps] = {};
   size_t step_count = 0;
+  Token tokens[MaxTokens] = {};
+  size_t token_count = 0;
   char text[MaxText] = {};
   size_t text_size = 0;
 };
 
 class Reader {
  public:
-  template <size_t MaxSteps, size_t MaxText>
-  constexpr Reader(std::string_view source, Room<MaxSteps, MaxText>& room)
+  template <size_t MaxSteps, size_t MaxTokens, size_t MaxText>
+  constexpr Reader(std::string_view source, Room<MaxSteps, MaxTokens, MaxText>& room)
       : src_(source),
         steps_(room.steps),
         max_steps_(MaxSteps),
         step_count_(&room.step_count),
+        token_count_(&room.token_count),
         text_(room.text),
         max_text_(MaxText),
         text_size_(&room.text_size) {}
@@ -114,9 +132,10 @@ class Reader {
   using Step = Template::Step;
 
   static constexpr bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-  static constexpr bool is_open(char c) { return c == '(' || c == '[' || c == '{'; }
-  static constexpr bool is_close(char c) { return c == ')' || c == ']' || c == '}'; }
-  static constexpr char closer(char open) { return open == '(' ? ')' : open == '[' ? ']' : '}'; }
+
+  static constexpr bool is_open(char c) { return delimiter_opened_by(c) != Delimiter::None; }
+  static constexpr bool is_close(char c) { return delimiter_closed_by(c) != Delimiter::None; }
+  static constexpr char closer(char open) { return close_char(delimiter_opened_by(open)); }
 
   constexpr size_t skip_space(size_t p) const {
     while (p < src_.size() && is_space(src_[p])) ++p;
@@ -127,11 +146,11 @@ class Reader {
     return p;
   }
   // The lexer's rule, at the position after a punctuation character.
-  constexpr bool joint_at(size_t p) const { return p < src_.size() && src_[p] != '\'' && is_punct_char(src_[p]); }
+  constexpr bool joint_at(size_t p) const { return p < src_.size() && bridge::joins_previous(src_[p]); }
 
   constexpr void add(Op op, char ch = 0, size_t begin = 0, size_t size = 0) {
     if (*step_count_ == max_steps_) malformed_template("template has more steps than room");
-    steps_[(*step_count_)++] = {op, ch, static_cast<uint16_t>(begin), static_cast<uint16_t>(size), 0};
+    steps_[(*step_count_)++] = {op, ch, static_cast<uint16_t>(begin), static_cast<uint16_t>(size), 0, 0, 0, 0, false};
   }
 
   // Reads tokens up to the end or up to the closing delimiter `close`,
@@ -208,7 +227,7 @@ class Reader {
       return {Piece::NotText, p, c};
     }
     if (!joint_at(end)) return {Piece::Punct, end, c};
-    return may_be_joint_in_text(c) ? Scanned{Piece::JointPunct, end, c} : Scanned{Piece::NotText, p, c};
+    return bridge::may_be_joint_in_text(c) ? Scanned{Piece::JointPunct, end, c} : Scanned{Piece::NotText, p, c};
   }
 
   // A run's text is written after the text kept, and kept by moving
@@ -220,29 +239,30 @@ class Reader {
 
   // Appends a leaf to the text, spaced as the bridge spaces tokens.
   constexpr void write(const Scanned& s, size_t p, bool& space) {
-    if (space) put(' ');
+    if (space) put(kTextSpaceChars[0]);
     if (s.piece == Piece::Word || s.piece == Piece::Lifetime) {
       for (size_t i = p; i < s.end; ++i) put(src_[i]);
-      space = true;
+      space = bridge::space_after(bridge::TextPiece::Word);
     } else {
       put(s.ch);
-      space = s.piece == Piece::Punct;
+      space = bridge::space_after(s.piece == Piece::Punct ? bridge::TextPiece::AlonePunct
+                                                          : bridge::TextPiece::JointPunct);
     }
   }
 
   // Appends the group opening at `p` and all it holds to the text; returns
   // the position after it, or `npos` when it holds what text cannot.
   constexpr size_t write_group(size_t p, bool& space) {
-    if (space) put(' ');
+    if (space) put(kTextSpaceChars[0]);
     const char close = closer(src_[p]);
     put(src_[p]);
-    space = false;
+    space = bridge::space_after(bridge::TextPiece::Open);
     for (p = skip_space(p + 1); p < src_.size(); p = skip_space(p)) {
       Scanned s = scan_at(p, close);
       switch (s.piece) {
         case Piece::Close:
           put(close);
-          space = true;
+          space = bridge::space_after(bridge::TextPiece::Close);
           return s.end;
         case Piece::NotText:
           return std::string_view::npos;
@@ -267,7 +287,7 @@ class Reader {
   constexpr bool starts_no_run(const Scanned& s) const {
     if (s.piece != Piece::Punct && s.piece != Piece::JointPunct) return false;
     size_t next = skip_space(s.end);
-    return would_start_other_source(s.ch, next < src_.size() ? src_[next] : '\0');
+    return bridge::refused_text_start(s.ch, next < src_.size() ? src_[next] : '\0');
   }
 
   // The longest run text can hold from `start` on; its text is written
@@ -315,25 +335,41 @@ class Reader {
     return run;
   }
 
-  // Writes the run at `pos_` as text, followed by its tokens, when it is
-  // worth it. Either way the tokens up to where text could hold no more are
-  // not tried again: no run worth writing starts among them.
+  // Keeps the run at `pos_` whole, its text and its tokens, followed by its
+  // steps, when it is worth it. Either way the tokens up to where text
+  // could hold no more are not tried again: no run worth writing starts
+  // among them.
   constexpr bool take_text(char close) {
     Run run = scan_run(pos_, close);
     tokens_until_ = run.stop;
-    if (run.count < kMinCallSiteTextTokens && !run.has_group) return false;
-    size_t text = *step_count_;
-    add(Op::Text, 0, *text_size_, run.text_end - *text_size_);
+    if (run.count < bridge::kMinTextTokens && !run.has_group) return false;
+    size_t step = *step_count_;
+    add(Op::Run, 0, *text_size_, run.text_end - *text_size_);
     *text_size_ = run.text_end;
     while ((pos_ = skip_space(pos_)) < run.end) read_token();
-    steps_[text].tokens = static_cast<uint16_t>(*step_count_ - text - 1);
+    steps_[step].steps = static_cast<uint16_t>(*step_count_ - step - 1);
+    steps_[step].top_level = static_cast<uint16_t>(run.count);
+    steps_[step].has_group = run.has_group;
+    count_tokens(steps_[step]);
     return true;
   }
+
+  // Where the run's tokens go, one for each step after it but a group's
+  // closing; they are made once the reading is done (`keep_tokens`).
+  constexpr void count_tokens(Step& run) {
+    run.token_begin = static_cast<uint16_t>(*token_count_);
+    const Step* steps = &run + 1;
+    for (size_t i = 0; i < run.steps; ++i) *token_count_ += steps[i].op == Op::Close ? 0 : 1;
+    run.token_count = static_cast<uint16_t>(*token_count_ - run.token_begin);
+  }
+
+  constexpr std::string_view name_of(const Step& step) const { return src_.substr(step.begin, step.size); }
 
   std::string_view src_;
   Step* steps_;
   size_t max_steps_;
   size_t* step_count_;
+  size_t* token_count_;
   char* text_;
   size_t max_text_;
   size_t* text_size_;
@@ -343,13 +379,70 @@ class Reader {
   size_t text_end_ = 0;
 };
 
-// Every step takes at least one character of the source but a text's, which
+// Every step takes at least one character of the source but a run's, which
 // is followed by one that does; text spaces each character at most once.
+// The runs' tokens are only counted here.
 template <Source S>
 consteval auto read_roomy() {
-  Room<2 * S.view().size() + 1, 2 * S.view().size() + 1> room;
+  Room<2 * S.view().size() + 1, 1, 2 * S.view().size() + 1> room;
   Reader(S.view(), room).read_all();
   return room;
+}
+
+// The tokens of each run, from the steps after it, with their texts found
+// in its text, where each is written in order, spaces between.
+template <class R>
+consteval void keep_tokens(std::string_view source, R& room) {
+  using Op = Template::Op;
+  constexpr size_t kMaxRunDepth = 32;
+  for (size_t r = 0; r < room.step_count; ++r) {
+    const Template::Step& run = room.steps[r];
+    if (run.op != Op::Run) continue;
+    std::string_view text(room.text + run.begin, run.size);
+    size_t at = 0;
+    // The groups open, by their tokens' positions in the run.
+    size_t open[kMaxRunDepth] = {};
+    size_t depth = 0;
+    size_t position = 0;
+    for (size_t i = r + 1; i <= r + run.steps; ++i) {
+      const Template::Step& step = room.steps[i];
+      while (at < text.size() && text[at] == kTextSpaceChars[0]) ++at;
+      Token& t = room.tokens[run.token_begin + position];
+      t.end = static_cast<uint32_t>(position + 1);
+      switch (step.op) {
+        case Op::Ident:
+          t.kind = TokenKind::Ident;
+          t.keyword = keyword_of(source.substr(step.begin, step.size));
+          t.text_begin = static_cast<uint32_t>(at);
+          t.text_size = step.size;
+          at += step.size;
+          break;
+        case Op::Punct:
+        case Op::JointPunct:
+          t.kind = TokenKind::Punct;
+          t.punct = step.ch;
+          t.spacing = step.op == Op::JointPunct ? Spacing::Joint : Spacing::Alone;
+          ++at;
+          break;
+        case Op::Open:
+          t.kind = TokenKind::Group;
+          t.delimiter = delimiter_opened_by(step.ch);
+          if (depth == kMaxRunDepth) malformed_template("template nests too deeply");
+          open[depth++] = position;
+          ++at;
+          break;
+        case Op::Close:
+          room.tokens[run.token_begin + open[--depth]].end = static_cast<uint32_t>(position);
+          ++at;
+          continue;
+        case Op::Hole:
+        case Op::Run:
+          malformed_template("a run holds only tokens");
+          break;
+      }
+      ++position;
+    }
+  }
 }
 
 // The reading in exactly the room it takes, so that only that is kept in
@@ -358,11 +451,13 @@ template <Source S>
 consteval auto read_exact() {
   constexpr auto roomy = read_roomy<S>();
   // Arrays are never empty.
-  Room<roomy.step_count + 1, roomy.text_size + 1> exact;
+  Room<roomy.step_count + 1, roomy.token_count + 1, roomy.text_size + 1> exact;
   for (size_t i = 0; i < roomy.step_count; ++i) exact.steps[i] = roomy.steps[i];
   for (size_t i = 0; i < roomy.text_size; ++i) exact.text[i] = roomy.text[i];
   exact.step_count = roomy.step_count;
+  exact.token_count = roomy.token_count;
   exact.text_size = roomy.text_size;
+  keep_tokens(S.view(), exact);
   return exact;
 }
 
@@ -375,7 +470,7 @@ inline constexpr auto kRead = read_exact<S>();
 template <template_detail::Source S>
 consteval Template operator""_template() {
   const auto& read = template_detail::kRead<S>;
-  return Template(S.view(), {read.steps, read.step_count}, {read.text, read.text_size});
+  return Template(S.view(), {read.steps, read.step_count}, {read.tokens, read.token_count}, {read.text, read.text_size});
 }
 
 }  // namespace pinfut

@@ -1,5 +1,21 @@
 #include "syntax/ast.h"
 
+#if defined(PINFUT_SYNTAX_CHECKS)
+#include <cstdio>
+#include <cstdlib>
+#endif
+
+namespace pinfut {
+
+#if defined(PINFUT_SYNTAX_CHECKS)
+void syntax_check_failed(const char* what) {
+  std::fprintf(stderr, "syntax check failed: %s\n", what);
+  std::abort();
+}
+#endif
+
+}  // namespace pinfut
+
 namespace pinfut::ast {
 
 NodeId View::child_in(NodeCategory c) const {
@@ -50,6 +66,22 @@ NodeId View::node_after_punct(char ch) const {
     if (tree_->is_punct(list[i], ch)) return list[i + 1].node();
   }
   return {};
+}
+
+bool is_macro_rules(const Tree& tree, NodeId path) {
+  if (tree.child_count(path) != 1) return false;
+  TokenId name = PathSegment(tree, tree.child(path, 0)).ident();
+  return name.valid() && tree.child_count(tree.child(path, 0).node()) == 1 && tree.token(name).is(Keyword::MacroRules);
+}
+
+std::vector<NodeId> fn_params(const Tree& tree, NodeId params) {
+  std::vector<NodeId> out;
+  for (Element c : tree.children(params)) {
+    if (tree.is(c, NodeKind::Receiver) || tree.is(c, NodeKind::FnArg) || tree.is(c, NodeKind::Variadic)) {
+      out.push_back(c.node());
+    }
+  }
+  return out;
 }
 
 }  // namespace pinfut::ast

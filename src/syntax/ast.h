@@ -4,10 +4,14 @@
 // reads, and the passes edit through the tree with the ids it gives.
 //
 // A view of an absent node (an invalid id) is false, and so is every field
-// read through it.
+// read through it. A typed view is of a node of its kind or of none (the
+// test builds check it, syntax/checks.h).
 #ifndef PINFUT_SYNTAX_AST_H_
 #define PINFUT_SYNTAX_AST_H_
 
+#include <vector>
+
+#include "syntax/checks.h"
 #include "syntax/tree.h"
 
 namespace pinfut::ast {
@@ -19,6 +23,7 @@ class View {
 
   explicit operator bool() const { return id_.valid(); }
   NodeId id() const { return id_; }
+  // Of a present view only.
   NodeKind kind() const { return tree_->kind(id_); }
   const Tree& tree() const { return *tree_; }
   std::span<const Element> children() const { return id_.valid() ? tree_->children(id_) : std::span<const Element>(); }
@@ -67,10 +72,21 @@ class View {
   TokenId field() const { return leading_punct(ch); }
 #define PINFUT_AST_FIELD_node_after(field, ch) \
   View field() const { return View(tree(), node_after_punct(ch)); }
+// The test builds check that a typed view is made of a node of its kind
+// (or of none); elsewhere it takes the node as it is.
+#if defined(PINFUT_SYNTAX_CHECKS)
+#define PINFUT_AST_CONSTRUCTORS(name)                                                          \
+  name(const Tree& tree, NodeId id) : View(tree, id) {                                         \
+    PINFUT_SYNTAX_CHECK(!id.valid() || tree.is(id, NodeKind::name), "a view of another kind"); \
+  }                                                                                            \
+  name(const Tree& tree, Element e) : name(tree, e.node()) {}
+#else
+#define PINFUT_AST_CONSTRUCTORS(name) using View::View;
+#endif
 #define PINFUT_NODE(category, name, snake, delimiting, layout, ...) \
   class name : public View {                                        \
    public:                                                          \
-    using View::View;                                               \
+    PINFUT_AST_CONSTRUCTORS(name)                                   \
     __VA_ARGS__                                                     \
   };
 #include "syntax/node_kinds.def"
@@ -85,6 +101,15 @@ class View {
 #undef PINFUT_AST_FIELD_group
 #undef PINFUT_AST_FIELD_leading
 #undef PINFUT_AST_FIELD_node_after
+#undef PINFUT_AST_CONSTRUCTORS
+
+// A Path that is the single bare word `macro_rules`, as that of a
+// `macro_rules! name { ... }` definition.
+bool is_macro_rules(const Tree& tree, NodeId path);
+
+// The parameters of a FnParams node, separators skipped: Receiver, FnArg and
+// Variadic nodes in order.
+std::vector<NodeId> fn_params(const Tree& tree, NodeId params);
 
 }  // namespace pinfut::ast
 

@@ -1,5 +1,6 @@
 // Attributes, visibility, lifetimes and macro invocations.
 #include "syntax/parse_type_internal.h"
+#include "syntax/ast.h"
 #include "syntax/parser.h"
 
 namespace pinfut {
@@ -74,13 +75,6 @@ bool is_name_value_literal(const TokenBuffer& tokens, TokenId group) {
   const Token& name = tokens.at(at + 1);
   return name.is_ident() && !name.is(Keyword::Underscore) && tokens.at(at + 2).is_punct('=') &&
          tokens.at(at + 3).is_literal();
-}
-
-// A path that is the single identifier `macro_rules`.
-bool is_macro_rules(const Tree& tree, NodeId path) {
-  if (tree.child_count(path) != 1 || !tree.is(tree.child(path, 0), NodeKind::PathSegment)) return false;
-  NodeId segment = tree.child(path, 0).node();
-  return tree.child_count(segment) == 1 && tree.is_keyword(tree.child(segment, 0), Keyword::MacroRules);
 }
 
 }  // namespace
@@ -168,7 +162,7 @@ bool parse_lifetime(ParseStream& input) {
 
 // Macro := Path `!` IDENT? DelimGroup   (the IDENT after `macro_rules` only)
 bool parse_macro_after_path(ParseStream& input, ParseStream::Marker marker) {
-  bool rules = is_macro_rules(input.tree(), input.built(marker, 0).node());
+  bool rules = ast::is_macro_rules(input.tree(), input.built(marker, 0).node());
   if (!expect_punct(input, '!')) return false;
   // Any identifier: 2015-edition crates define `macro_rules! try`.
   if (rules) {

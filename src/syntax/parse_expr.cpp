@@ -18,7 +18,9 @@
 // the right side of `=`) recurses and counts against the depth limit.
 #include <cstdint>
 
+#include "syntax/fragments.h"
 #include "syntax/parse_expr_internal.h"
+#include "syntax/parse_list.h"
 #include "syntax/parser.h"
 
 namespace pinfut {
@@ -187,9 +189,6 @@ bool expr_can_begin(const ParseStream& input, ExprStructLit sl) {
         default:
           return false;
       }
-    // Only the engine's output holds call-site text.
-    case TokenKind::CallSiteText:
-      return false;
   }
   return false;
 }
@@ -242,14 +241,7 @@ bool expr_block(ParseStream& input, ParseStream::Marker e) {
 // ---- Lists and groups --------------------------------------------------------
 
 // Appends `Expr (`,` Expr)* `,`?` filling the rest of the group.
-bool expr_list(ParseStream& content) {
-  while (!content.is_empty()) {
-    if (!parse_expr(content)) return false;
-    if (content.is_empty()) break;
-    if (!expect_punct(content, ',')) return false;
-  }
-  return true;
-}
+bool expr_list(ParseStream& content) { return parse_comma_separated(content, parse_expr); }
 
 // CallArgs := `(` (Expr (`,` Expr)* `,`?)? `)`
 bool expr_call_args(ParseStream& input) {
@@ -669,9 +661,6 @@ bool expr_primary(ParseStream& input, ExprStructLit sl) {
       if (t->is_punct('<') || input.peek_op(Operator::PathSep)) return expr_path_start(input, sl);
       if (expr_peek_label(input)) return expr_labeled(input);
       break;
-    // Only the engine's output holds call-site text.
-    case TokenKind::CallSiteText:
-      break;
   }
   return input.error("expected expression");
 }
@@ -927,13 +916,6 @@ bool is_block_like(const Tree& tree, NodeId expr) {
     if (tree.is(expr, k)) return true;
   }
   return false;
-}
-
-bool is_block_like_fragment(const Tree& tree, NodeId expr) {
-  while (tree.is(expr, NodeKind::ExprGroup) && tree.child_count(expr) > 0) expr = tree.child(expr, 0).node();
-  // An item fragment holding `m! { .. }` reads as that macro, which needs no `;`.
-  if (tree.is(expr, NodeKind::ExprMacro)) return expr_internal::is_braced_macro(tree, tree.child(expr, 0).node());
-  return is_block_like(tree, expr);
 }
 
 // Expr := Assign

@@ -12,6 +12,8 @@
 // grammar and then flattened into the matching `*Verbatim` node, so that the
 // passes see raw tokens and printing still gives back the input.
 #include "syntax/ast.h"
+#include "syntax/item_start.h"
+#include "syntax/parse_list.h"
 #include "syntax/parser.h"
 
 namespace pinfut {
@@ -21,115 +23,19 @@ namespace {
 // a declaration (ItemFnDecl); anywhere else it is held as raw tokens.
 enum class ItemPlace : uint8_t { Module, Foreign };
 
-enum class ItemStart : uint8_t {
-  ExternCrate,
-  Use,
-  Static,
-  Const,
-  Fn,
-  Mod,
-  ForeignMod,
-  TypeAlias,
-  Struct,
-  Enum,
-  Union,
-  Trait,
-  Impl,
-  DeclMacro,
-  MacroCall,
-  Unknown,
-};
-
 // Reads one element of a list into what the caller builds.
 using ItemParseFn = bool (*)(ParseStream&);
 
-bool item_peek_fn_qualifier(const ParseStream& input, size_t ahead) {
-  return input.peek_keyword(Keyword::Const, ahead) || input.peek_keyword(Keyword::Async, ahead) ||
-         input.peek_keyword(Keyword::Unsafe, ahead) || input.peek_keyword(Keyword::Safe, ahead);
+// The next tokens of `input`, for the classification of item starts.
+ItemLookahead item_lookahead(const ParseStream& input) {
+  ItemLookahead ahead;
+  input.peek_tokens(ahead.next, ItemLookahead::kTokens);
+  return ahead;
 }
 
-// Whether a function signature starts `ahead` tokens on: qualifiers in any
-// order (the signature parser enforces the order), an optional ABI, `fn`.
-bool item_peek_fn(const ParseStream& input, size_t ahead = 0) {
-  while (item_peek_fn_qualifier(input, ahead)) ++ahead;
-  if (input.peek_keyword(Keyword::Extern, ahead)) {
-    ++ahead;
-    if (input.peek_literal(ahead)) ++ahead;
-  }
-  return input.peek_keyword(Keyword::Fn, ahead);
-}
+ItemStart item_classify(const ParseStream& input) { return classify_item(item_lookahead(input)); }
 
-// A path that may start a macro invocation: `name`, `::name`, `a::b`,
-// `$crate::name` arrives as an ident too.
-bool item_peek_macro_path(const ParseStream& input) {
-  return input.peek_ident() || input.peek_op(Operator::PathSep);
-}
-
-// An identifier that can name an item: raw, or no keyword.
-bool item_peek_name(const ParseStream& input, size_t ahead) {
-  const Token* t = input.peek(ahead);
-  return t != nullptr && t->is_ident() && !is_reserved(t->keyword);
-}
-
-// `extern "abi"? {`
-bool item_peek_foreign_mod(const ParseStream& input, size_t ahead) {
-  if (!input.peek_keyword(Keyword::Extern, ahead)) return false;
-  if (input.peek_literal(ahead + 1)) ++ahead;
-  return input.peek_group(Delimiter::Brace, ahead + 1);
-}
-
-// The cases after `unsafe`: `unsafe impl`, `unsafe trait`, `unsafe auto
-// trait`, `unsafe mod`, `unsafe extern {`, `unsafe static` (extern blocks).
-ItemStart item_classify_unsafe(const ParseStream& input) {
-  if (input.peek_keyword(Keyword::Impl, 1)) return ItemStart::Impl;
-  if (input.peek_keyword(Keyword::Trait, 1) ||
-      (input.peek_keyword(Keyword::Auto, 1) && input.peek_keyword(Keyword::Trait, 2))) {
-    return ItemStart::Trait;
-  }
-  if (input.peek_keyword(Keyword::Mod, 1)) return ItemStart::Mod;
-  if (item_peek_foreign_mod(input, 1)) return ItemStart::ForeignMod;
-  if (input.peek_keyword(Keyword::Static, 1)) return ItemStart::Static;
-  return ItemStart::Unknown;
-}
-
-// The items that start with a word that is a name elsewhere.
-ItemStart item_classify_contextual(const ParseStream& input, const Token& t) {
-  if (t.is(Keyword::Safe) && input.peek_keyword(Keyword::Static, 1)) return ItemStart::Static;
-  if (t.is(Keyword::Auto) && input.peek_keyword(Keyword::Trait, 1)) return ItemStart::Trait;
-  if (t.is(Keyword::Default) &&
-      (input.peek_keyword(Keyword::Impl, 1) ||
-       (input.peek_keyword(Keyword::Unsafe, 1) && input.peek_keyword(Keyword::Impl, 2)))) {
-    return ItemStart::Impl;
-  }
-  if (t.is(Keyword::Union) && item_peek_name(input, 1)) return ItemStart::Union;
-  if (t.is(Keyword::Macro) && input.peek_ident(1)) return ItemStart::DeclMacro;
-  return item_peek_macro_path(input) ? ItemStart::MacroCall : ItemStart::Unknown;
-}
-
-ItemStart item_classify(const ParseStream& input) {
-  if (item_peek_fn(input)) return ItemStart::Fn;
-  const Token* t = input.peek();
-  if (t == nullptr) return ItemStart::Unknown;
-  if (t->is(Keyword::Extern)) {
-    if (input.peek_keyword(Keyword::Crate, 1)) return ItemStart::ExternCrate;
-    return item_peek_foreign_mod(input, 0) ? ItemStart::ForeignMod : ItemStart::Unknown;
-  }
-  if (t->is(Keyword::Unsafe)) return item_classify_unsafe(input);
-  if (t->is(Keyword::Use)) return ItemStart::Use;
-  // `static ||` and `const {` begin expressions (closures, inline consts).
-  if (t->is(Keyword::Static) &&
-      (input.peek_keyword(Keyword::Mut, 1) || (input.peek_ident(1) && input.peek_punct(':', 2)))) {
-    return ItemStart::Static;
-  }
-  if (t->is(Keyword::Const) && input.peek_ident(1) && !input.peek_keyword(Keyword::Move, 1)) return ItemStart::Const;
-  if (t->is(Keyword::Mod)) return ItemStart::Mod;
-  if (t->is(Keyword::Type)) return ItemStart::TypeAlias;
-  if (t->is(Keyword::Struct)) return ItemStart::Struct;
-  if (t->is(Keyword::Enum)) return ItemStart::Enum;
-  if (t->is(Keyword::Trait)) return ItemStart::Trait;
-  if (t->is(Keyword::Impl)) return ItemStart::Impl;
-  return item_classify_contextual(input, *t);
-}
+bool item_peek_fn(const ParseStream& input) { return starts_fn(item_lookahead(input)); }
 
 // The name an item declares. `try` is reserved from the 2018 edition on only
 // for `try` blocks, and 2015-edition crates name modules and functions so;
@@ -153,19 +59,6 @@ bool item_parse_braced_list(ParseStream& input, NodeKind kind, ItemParseFn parse
   if (!parse_inner_attributes(input)) return false;
   while (!input.is_empty()) {
     if (!parse_one(input)) return false;
-  }
-  input.finish_group(list, kind);
-  return true;
-}
-
-// A delimited list `( a, b, c, )` of nodes read by `parse_one`, separated by
-// commas, a trailing comma allowed. The group is the next token.
-bool item_parse_comma_list(ParseStream& input, NodeKind kind, ItemParseFn parse_one) {
-  ParseStream::Group list = input.enter_group();
-  while (!input.is_empty()) {
-    if (!parse_one(input)) return false;
-    if (input.is_empty()) break;
-    if (!expect_punct(input, ',')) return false;
   }
   input.finish_group(list, kind);
   return true;
@@ -197,11 +90,11 @@ bool item_parse_unnamed_field(ParseStream& input) { return item_parse_field(inpu
 
 bool item_parse_fields_named(ParseStream& input) {
   if (!input.peek_group(Delimiter::Brace)) return input.error("expected `{`");
-  return item_parse_comma_list(input, NodeKind::FieldsNamed, item_parse_named_field);
+  return parse_comma_group(input, NodeKind::FieldsNamed, item_parse_named_field);
 }
 
 bool item_parse_fields_unnamed(ParseStream& input) {
-  return item_parse_comma_list(input, NodeKind::FieldsUnnamed, item_parse_unnamed_field);
+  return parse_comma_group(input, NodeKind::FieldsUnnamed, item_parse_unnamed_field);
 }
 
 // Variant = Attribute* Visibility IDENT (FieldsNamed | FieldsUnnamed)? (`=` Expr)?
@@ -242,7 +135,7 @@ bool item_parse_enum(ParseStream& input, ParseStream::Marker item) {
     return false;
   }
   if (!input.peek_group(Delimiter::Brace)) return input.error("expected `{`");
-  if (!item_parse_comma_list(input, NodeKind::Variants, item_parse_variant)) return false;
+  if (!parse_comma_group(input, NodeKind::Variants, item_parse_variant)) return false;
   input.finish(item, NodeKind::ItemEnum);
   return true;
 }
@@ -502,33 +395,9 @@ bool item_parse_impl_after_attrs(ParseStream& input, ParseStream::Marker item) {
 
 // ---- Item dispatch -----------------------------------------------------------
 
-bool item_start_has_visibility(ItemStart start) {
-  switch (start) {
-    case ItemStart::Impl:
-    case ItemStart::ForeignMod:
-    case ItemStart::MacroCall:
-    case ItemStart::Unknown:
-      return false;
-    case ItemStart::ExternCrate:
-    case ItemStart::Use:
-    case ItemStart::Static:
-    case ItemStart::Const:
-    case ItemStart::Fn:
-    case ItemStart::Mod:
-    case ItemStart::TypeAlias:
-    case ItemStart::Struct:
-    case ItemStart::Enum:
-    case ItemStart::Union:
-    case ItemStart::Trait:
-    case ItemStart::DeclMacro:
-      return true;
-  }
-  return false;
-}
-
-// The items whose layout has a Visibility slot; the attributes and the
-// visibility are built at `item`.
-bool item_parse_visible(ParseStream& input, ParseStream::Marker item, ItemStart start, ItemPlace place) {
+// The item `start` begins, its attributes (and, where its layout has one,
+// its Visibility slot) built at `item`.
+bool item_parse_start(ParseStream& input, ParseStream::Marker item, ItemStart start, ItemPlace place) {
   bool has_value = false;
   ItemTypeShape shape;
   switch (start) {
@@ -561,35 +430,11 @@ bool item_parse_visible(ParseStream& input, ParseStream::Marker item, ItemStart 
     case ItemStart::DeclMacro:
       return item_parse_decl_macro(input, item);
     case ItemStart::Impl:
-    case ItemStart::ForeignMod:
-    case ItemStart::MacroCall:
-    case ItemStart::Unknown:
-      break;
-  }
-  return input.error("expected item");
-}
-
-// The items without a Visibility slot; the attributes are built at `item`.
-bool item_parse_invisible(ParseStream& input, ParseStream::Marker item, ItemStart start) {
-  switch (start) {
-    case ItemStart::Impl:
       return item_parse_impl_after_attrs(input, item);
     case ItemStart::ForeignMod:
       return item_parse_foreign_mod(input, item);
     case ItemStart::MacroCall:
       return item_parse_macro(input, item, NodeKind::ItemMacro, "expected item");
-    case ItemStart::ExternCrate:
-    case ItemStart::Use:
-    case ItemStart::Static:
-    case ItemStart::Const:
-    case ItemStart::Fn:
-    case ItemStart::Mod:
-    case ItemStart::TypeAlias:
-    case ItemStart::Struct:
-    case ItemStart::Enum:
-    case ItemStart::Union:
-    case ItemStart::Trait:
-    case ItemStart::DeclMacro:
     case ItemStart::Unknown:
       break;
   }
@@ -607,11 +452,11 @@ bool item_parse_in(ParseStream& input, ItemPlace place) {
   bool has_visibility = input.peek_keyword(Keyword::Pub);
   if (has_visibility && !parse_visibility(input)) return false;
   ItemStart start = item_classify(input);
-  if (item_start_has_visibility(start)) {
+  if (has_visibility_slot(start)) {
     if (!has_visibility && !parse_visibility(input)) return false;
-    return item_parse_visible(input, item, start, place);
+    return item_parse_start(input, item, start, place);
   }
-  if (!item_parse_invisible(input, item, start)) return false;
+  if (!item_parse_start(input, item, start, place)) return false;
   if (has_visibility) input.finish_raw(item, NodeKind::ItemVerbatim);
   return true;
 }
@@ -688,14 +533,8 @@ bool item_parse_fn_param(ParseStream& input, bool* anonymous) {
 // FnParams = `(` (FnParam (`,` FnParam)* `,`?)? `)`
 bool item_parse_fn_params(ParseStream& input, bool* anonymous) {
   if (!input.peek_group(Delimiter::Parenthesis)) return input.error("expected `(`");
-  ParseStream::Group params = input.enter_group();
-  while (!input.is_empty()) {
-    if (!item_parse_fn_param(input, anonymous)) return false;
-    if (input.is_empty()) break;
-    if (!expect_punct(input, ',')) return false;
-  }
-  input.finish_group(params, NodeKind::FnParams);
-  return true;
+  return parse_comma_group(input, NodeKind::FnParams,
+                           [anonymous](ParseStream& s) { return item_parse_fn_param(s, anonymous); });
 }
 
 // `const`? `async`? `unsafe`? `safe`? Abi? `fn` IDENT Generics FnParams ReturnType WhereClause

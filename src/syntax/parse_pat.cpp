@@ -1,4 +1,5 @@
 // Patterns.
+#include "syntax/parse_list.h"
 #include "syntax/parse_type_internal.h"
 #include "syntax/parser.h"
 
@@ -92,14 +93,7 @@ bool pat_ident(ParseStream& input, bool at) {
 
 // The content of the `(...)` of tuples and tuple structs and of the `[...]`
 // of slices: (Pat (`,` Pat)* `,`?)?
-bool pat_list_content(ParseStream& input) {
-  while (!input.is_empty()) {
-    if (!parse_pat(input)) return false;
-    if (input.is_empty()) break;
-    if (!expect_punct(input, ',')) return false;
-  }
-  return true;
-}
+bool pat_list_content(ParseStream& input) { return parse_comma_separated(input, parse_pat); }
 
 bool pat_list(ParseStream& input, NodeKind kind) {
   ParseStream::Group group = input.enter_group();
@@ -318,9 +312,6 @@ bool pat_single(ParseStream& input, bool allow_range) {
       return pat_starting_with_ident(input, allow_range);
     case TokenKind::Punct:
       return pat_starting_with_punct(input, allow_range);
-    // Only the engine's output holds call-site text.
-    case TokenKind::CallSiteText:
-      break;
   }
   return input.error("expected pattern");
 }

@@ -1,4 +1,5 @@
 // Paths, qualified paths and generic arguments.
+#include "syntax/parse_list.h"
 #include "syntax/parse_type_internal.h"
 #include "syntax/parser.h"
 
@@ -9,14 +10,8 @@ namespace {
 // The return type of `Fn(A) -> B` takes no `+`: `dyn Fn() -> u8 + Send`
 // bounds the trait object, not the return type.
 bool path_parenthesized_args(ParseStream& input) {
-  ParseStream::Group args = input.enter_group();
-  while (!input.is_empty()) {
-    if (!parse_type(input)) return false;
-    if (input.is_empty()) break;
-    if (!expect_punct(input, ',')) return false;
-  }
-  input.finish_group(args, NodeKind::ParenthesizedArgs);
-  return parse_return_type(input, false);
+  auto type = [](ParseStream& s) { return parse_type(s); };
+  return parse_comma_group(input, NodeKind::ParenthesizedArgs, type) && parse_return_type(input, false);
 }
 
 bool path_peek_turbofish(const ParseStream& input) {

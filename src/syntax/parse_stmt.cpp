@@ -131,7 +131,7 @@ bool stmt_peek_local_fragment(const ParseStream& input) {
 // group ends the statement. Its tokens become the local's own, and the `;`
 // written after it, if any, ends it; without one the local ends without
 // its `;` until the fragment pass, before printing, supplies it (see
-// syntax/invisible_groups.h).
+// syntax/fragments.h).
 bool stmt_local_fragment(ParseStream& input, ParseStream::Marker stmt) {
   ParseStream::Group group = input.enter_group();
   if (!parse_outer_attributes(input) || !stmt_local_without_semicolon(input)) return false;

@@ -34,6 +34,9 @@ Span ParseStream::span() const { return is_empty() ? end_span_ : tokens_->at(pos
 void ParseStream::take_op(Operator op) { take(text_of(op).size()); }
 
 NodeId ParseStream::finish(Marker marker, NodeKind kind) {
+  PINFUT_SYNTAX_CHECK(marker.at <= stack_.size(), "a marker finished after what it marked was dropped");
+  PINFUT_SYNTAX_CHECK(entered_.empty() || marker.at >= entered_.back().content,
+                      "a marker finished across a group's boundary");
   NodeId node = tree_->add(kind, std::span<const Element>(stack_.data() + marker.at, stack_.size() - marker.at));
   stack_.truncate(marker.at);
   stack_.push_back(node);
@@ -41,6 +44,9 @@ NodeId ParseStream::finish(Marker marker, NodeKind kind) {
 }
 
 NodeId ParseStream::finish_raw(Marker marker, NodeKind kind) {
+  PINFUT_SYNTAX_CHECK(marker.at <= stack_.size(), "a marker finished after what it marked was dropped");
+  PINFUT_SYNTAX_CHECK(entered_.empty() || marker.at >= entered_.back().content,
+                      "a marker finished across a group's boundary");
   // The tokens of the nodes built, in order; a delimited node is its group
   // token, which holds its content as it came.
   std::vector<Element> raw;
@@ -78,10 +84,23 @@ ParseStream::Group ParseStream::enter_group() {
   pos_ = token.index + 1;
   end_ = t.end;
   end_span_ = t.span;
+#if defined(PINFUT_SYNTAX_CHECKS)
+  entered_.push_back({token, group.marker.at});
+#endif
   return group;
 }
 
 void ParseStream::leave_group(const Group& group) {
+#if defined(PINFUT_SYNTAX_CHECKS)
+  // Leaving a group already left changes nothing (`finish_group` after
+  // `leave_group`); leaving one with another still entered inside is a
+  // breach.
+  if (!entered_.empty() && entered_.back().token == group.token) {
+    entered_.pop_back();
+  } else {
+    for (const Entered& e : entered_) PINFUT_SYNTAX_CHECK(e.token != group.token, "a group left out of order");
+  }
+#endif
   pos_ = group.saved_pos;
   end_ = group.saved_end;
   end_span_ = group.saved_end_span;
@@ -114,10 +133,18 @@ bool ParseStream::error_at(Span span, std::string_view message) {
 }
 
 ParseStream::Checkpoint ParseStream::checkpoint() const {
+#if defined(PINFUT_SYNTAX_CHECKS)
+  return {pos_, end_, end_span_, static_cast<uint32_t>(stack_.size()), tree_->mark(), entered_.size()};
+#else
   return {pos_, end_, end_span_, static_cast<uint32_t>(stack_.size()), tree_->mark()};
+#endif
 }
 
 void ParseStream::rewind(const Checkpoint& checkpoint) {
+  PINFUT_SYNTAX_CHECK(entered_.size() >= checkpoint.entered, "a rewind into a group already left");
+#if defined(PINFUT_SYNTAX_CHECKS)
+  entered_.resize(checkpoint.entered);
+#endif
   pos_ = checkpoint.pos;
   end_ = checkpoint.end;
   end_span_ = checkpoint.end_span;

@@ -13,6 +13,11 @@
 // `enter_group()` moves the cursor into the content of the group token
 // ahead; `leave_group()` puts it back after the group. A `Checkpoint` is a
 // fork: `rewind` returns cursor, stack and tree to where it was taken.
+//
+// The test builds (syntax/checks.h) hold the grammar to this use: every
+// group entered is left, innermost first, before a whole parse succeeds, and
+// a marker is finished neither across the boundary of a group entered since
+// it was taken nor after what it marked was dropped.
 #ifndef PINFUT_SYNTAX_PARSE_STREAM_H_
 #define PINFUT_SYNTAX_PARSE_STREAM_H_
 
@@ -20,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "syntax/checks.h"
 #include "syntax/tree.h"
 #include "token/error.h"
 #include "token/token.h"
@@ -63,6 +69,14 @@ class ParseStream {
   const Token* peek(size_t ahead = 0) const {
     TokenId id = peek_id(ahead);
     return id.valid() ? &(*tokens_)[id] : nullptr;
+  }
+  // The next `n` tokens into `out`, null past the end: `peek` of each.
+  void peek_tokens(const Token** out, size_t n) const {
+    uint32_t at = pos_;
+    for (size_t i = 0; i < n; ++i) {
+      out[i] = at < end_ ? &tokens_->at(at) : nullptr;
+      if (at < end_) at = tokens_->at(at).end;
+    }
   }
   // A plain identifier that is this keyword.
   bool peek_keyword(Keyword k, size_t ahead = 0) const {
@@ -165,6 +179,9 @@ class ParseStream {
     Span end_span;
     uint32_t stack;
     Tree::Mark tree;
+#if defined(PINFUT_SYNTAX_CHECKS)
+    size_t entered;
+#endif
   };
   Checkpoint checkpoint() const;
   // Back to `checkpoint`: the cursor and what was built, the nodes made
@@ -180,6 +197,15 @@ class ParseStream {
 
   // ---- Depth ----------------------------------------------------------------
   uint32_t depth() const { return depth_; }
+  // The groups entered and not yet left (counted by the test builds only,
+  // 0 elsewhere).
+  size_t groups_entered() const {
+#if defined(PINFUT_SYNTAX_CHECKS)
+    return entered_.size();
+#else
+    return 0;
+#endif
+  }
 
  private:
   friend class NestingGuard;
@@ -195,6 +221,15 @@ class ParseStream {
   uint32_t depth_ = 0;
   PodVector<Element> stack_;
   Error error_;
+#if defined(PINFUT_SYNTAX_CHECKS)
+  // The groups entered and not yet left, innermost last, with where their
+  // content starts on the stack.
+  struct Entered {
+    TokenId token;
+    uint32_t content;
+  };
+  std::vector<Entered> entered_;
+#endif
 };
 
 // Counts one level of recursion on a stream for as long as it lives.
@@ -250,7 +285,9 @@ class Lookahead {
 // at the first token left over.
 template <class Parse>
 bool parse_all(ParseStream& input, Parse parse) {
+  [[maybe_unused]] size_t entered = input.groups_entered();
   if (!parse(input)) return false;
+  PINFUT_SYNTAX_CHECK(input.groups_entered() == entered, "a group entered was not left");
   if (!input.is_empty()) return input.error_at(input.span(), "unexpected token");
   return true;
 }

@@ -135,6 +135,60 @@ TEST(ParseAll, RejectsLeftoverTokens) {
   EXPECT_EQ(input.last_error().start, Span::input(1));
 }
 
+// The test builds hold the grammar to its use of groups and markers; each
+// breach aborts with its reason.
+TEST(ParserChecks, BreachesOfTheGroupAndMarkerRulesAbort) {
+  // `x ( ( y ) )`: a leaf, then a group holding a group.
+  auto stream = [](TokenBuffer& tokens) {
+    tokens.add_ident("x", Span::input(0));
+    TokenId outer = tokens.open_group(Delimiter::Parenthesis, Span::input(1));
+    TokenId inner = tokens.open_group(Delimiter::Parenthesis, Span::input(2));
+    tokens.add_ident("y", Span::input(3));
+    tokens.close_group(inner);
+    tokens.close_group(outer);
+  };
+  struct Case {
+    const char* breach;
+    bool (*parse)(ParseStream&);
+  };
+  const Case cases[] = {
+      {"a group entered was not left",
+       [](ParseStream& input) {
+         input.take();
+         input.enter_group();
+         input.take();
+         return true;
+       }},
+      {"a group left out of order",
+       [](ParseStream& input) {
+         input.take();
+         ParseStream::Group outer = input.enter_group();
+         input.enter_group();
+         input.leave_group(outer);
+         return true;
+       }},
+      {"a marker finished across a group's boundary",
+       [](ParseStream& input) {
+         ParseStream::Marker before = input.start();
+         input.take();
+         input.enter_group();
+         input.finish(before, NodeKind::Path);
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DEATH(
+        {
+          TokenBuffer tokens;
+          stream(tokens);
+          Tree tree(tokens);
+          ParseStream input(tree, whole(tokens));
+          (void)parse_all(input, c.parse);
+        },
+        c.breach);
+  }
+}
+
 TEST(NestingGuard, StopsAtTheLimit) {
   TokenBuffer tokens;
   add_idents(tokens, {"x"});

@@ -1,4 +1,5 @@
 // Types.
+#include "syntax/parse_list.h"
 #include "syntax/parse_type_internal.h"
 #include "syntax/parser.h"
 
@@ -115,14 +116,7 @@ bool type_bare_fn_arg(ParseStream& input) {
 // BareFnArgs := `(` (BareFnArg (`,` BareFnArg)* `,`?)? `)`
 bool type_bare_fn_args(ParseStream& input) {
   if (!input.peek_group(Delimiter::Parenthesis)) return input.error("expected `(`");
-  ParseStream::Group group = input.enter_group();
-  while (!input.is_empty()) {
-    if (!type_bare_fn_arg(input)) return false;
-    if (input.is_empty()) break;
-    if (!expect_punct(input, ',')) return false;
-  }
-  input.finish_group(group, NodeKind::BareFnArgs);
-  return true;
+  return parse_comma_group(input, NodeKind::BareFnArgs, type_bare_fn_arg);
 }
 
 // TypeBareFn := BoundLifetimes? `unsafe`? Abi? `fn` BareFnArgs ReturnType
@@ -255,8 +249,6 @@ bool parse_type(ParseStream& input, bool allow_plus) {
     case TokenKind::Ident:
       return type_starting_with_ident(input, allow_plus);
     case TokenKind::Literal:
-    // Only the engine's output holds call-site text.
-    case TokenKind::CallSiteText:
       break;
   }
   return input.error("expected type");

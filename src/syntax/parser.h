@@ -101,9 +101,6 @@ bool parse_block_content(ParseStream& content);
 // An expression that ends a statement without a `;`: `if`, `match`, a
 // block, a loop, an `unsafe` or `const` block.
 bool is_block_like(const Tree& tree, NodeId expr);
-// An expression fragment (ExprGroup, nested or not) holding such an
-// expression: the compiler reads it as the same statement.
-bool is_block_like_fragment(const Tree& tree, NodeId expr);
 
 // ---- Items (parse_item.cpp) -----------------------------------------------
 bool parse_file(ParseStream& input);

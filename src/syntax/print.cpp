@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "support/inline_stack.h"
+#include "base/inline_stack.h"
 
 namespace pinfut {
 namespace {
@@ -20,9 +20,16 @@ void copy_group(TokenBuffer& out, TokenId group) {
   out.close_group(copy);
 }
 
+// A FixedTokens node's tokens, copied at once from where they are kept.
+[[gnu::noinline]] void print_fixed(Tree& tree, NodeId node, std::vector<PrintedRun>* runs) {
+  StaticTokens run = tree.fixed_tokens(node);
+  TokenRange printed = tree.tokens().add_static(run.tokens, run.text);
+  if (runs != nullptr) runs->push_back({printed, run.text, run.top_level, run.has_group});
+}
+
 // Appends the tokens of the children of `root` (and, when `with_group`, its
 // own group around them).
-TokenRange print_node(Tree& tree, NodeId root, bool with_group) {
+TokenRange print_node(Tree& tree, NodeId root, bool with_group, std::vector<PrintedRun>* runs) {
   TokenBuffer& out = tree.tokens();
   auto begin = static_cast<uint32_t>(out.size());
   // Printing adds tokens but no node, so the child lists stay where they
@@ -33,8 +40,8 @@ TokenRange print_node(Tree& tree, NodeId root, bool with_group) {
     // The group opened for a delimited node, closed when it is done.
     TokenId group;
   };
-  // The group token is copied whole (delimiter, span, origin and how a
-  // fragment's group is rebuilt), its content being what follows.
+  // The group token is copied whole (delimiter, span and origin), its
+  // content being what follows.
   auto frame_of = [&](NodeId node, bool with_its_group) {
     std::span<const Element> children = tree.children(node);
     TokenId group = with_its_group && tree.delimited(node) ? out.add_token_copy(tree.group(node)) : TokenId{};
@@ -43,6 +50,10 @@ TokenRange print_node(Tree& tree, NodeId root, bool with_group) {
   // The node being printed is kept in `frame`, out of the stack, which
   // holds the nodes around it.
   InlineStack<Frame, 32> stack;
+  if (tree.kind(root) == NodeKind::FixedTokens) {
+    print_fixed(tree, root, runs);
+    return {begin, static_cast<uint32_t>(out.size())};
+  }
   Frame frame = frame_of(root, with_group);
   for (;;) {
     if (frame.next == frame.end) {
@@ -60,6 +71,8 @@ TokenRange print_node(Tree& tree, NodeId root, bool with_group) {
       } else {
         out.add_token_copy(e.token());
       }
+    } else if (tree.kind(e.node()) == NodeKind::FixedTokens) {
+      print_fixed(tree, e.node(), runs);
     } else {
       stack.push_back(frame);
       frame = frame_of(e.node(), true);
@@ -70,7 +83,7 @@ TokenRange print_node(Tree& tree, NodeId root, bool with_group) {
 
 }  // namespace
 
-TokenRange print(Tree& tree, Element root) {
+TokenRange print(Tree& tree, Element root, std::vector<PrintedRun>* runs) {
   if (root.is_token()) {
     TokenBuffer& out = tree.tokens();
     auto begin = static_cast<uint32_t>(out.size());
@@ -78,9 +91,9 @@ TokenRange print(Tree& tree, Element root) {
     return {begin, static_cast<uint32_t>(out.size())};
   }
   if (!root.is_node()) return {};
-  return print_node(tree, root.node(), true);
+  return print_node(tree, root.node(), true, runs);
 }
 
-TokenRange print_children(Tree& tree, NodeId node) { return print_node(tree, node, false); }
+TokenRange print_children(Tree& tree, NodeId node) { return print_node(tree, node, false, nullptr); }
 
 }  // namespace pinfut

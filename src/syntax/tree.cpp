@@ -123,8 +123,38 @@ void Tree::erase(NodeId node, size_t index, size_t count) {
   n.count -= static_cast<uint32_t>(count);
 }
 
+NodeId Tree::add_fixed(StaticTokens run) {
+  NodeId node = add(NodeKind::FixedTokens, std::span<const Element>());
+  fixed_.push_back({node.index, run});
+  return node;
+}
+
+StaticTokens Tree::fixed_tokens(NodeId node) const {
+  // Printing asks in about the order the nodes were made.
+  size_t next = last_fixed_ + 1;
+  if (next < fixed_.size() && fixed_[next].node == node.index) {
+    last_fixed_ = next;
+    return fixed_[next].run;
+  }
+  // Nodes are numbered in the order they are made, and so are the entries.
+  size_t low = 0;
+  size_t high = fixed_.size();
+  while (low < high) {
+    size_t middle = low + (high - low) / 2;
+    if (fixed_[middle].node < node.index) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low == fixed_.size() || fixed_[low].node != node.index) return {};
+  last_fixed_ = low;
+  return fixed_[low].run;
+}
+
 NodeId Tree::deep_copy(NodeId root) {
   NodeId copy = add_delimited(kind(root), group(root), children(root));
+  if (kind(root) == NodeKind::FixedTokens) copy_fixed(root, copy);
   // Nodes whose children still point at the originals, copied breadth first.
   std::vector<NodeId> pending{copy};
   while (!pending.empty()) {
@@ -135,6 +165,7 @@ NodeId Tree::deep_copy(NodeId root) {
       if (!e.is_node()) continue;
       NodeId original = e.node();
       NodeId made = add_delimited(kind(original), group(original), children(original));
+      if (kind(original) == NodeKind::FixedTokens) copy_fixed(original, made);
       replace(node, i, made);
       pending.push_back(made);
     }
@@ -143,7 +174,7 @@ NodeId Tree::deep_copy(NodeId root) {
 }
 
 bool Tree::prints_nothing(Element e) const {
-  return e.is_node() && !delimited(e.node()) && child_count(e.node()) == 0;
+  return e.is_node() && !delimited(e.node()) && child_count(e.node()) == 0 && kind(e.node()) != NodeKind::FixedTokens;
 }
 
 Span Tree::first_span(Element e, Span fallback) const {
@@ -152,6 +183,7 @@ Span Tree::first_span(Element e, Span fallback) const {
     if (!e.is_node()) return fallback;
     NodeId node = e.node();
     if (delimited(node)) return token(group(node)).span;
+    if (kind(node) == NodeKind::FixedTokens) return Span::call_site();
     Element next;
     for (Element c : children(node)) {
       if (!prints_nothing(c)) {
@@ -169,6 +201,7 @@ Span Tree::last_span(Element e, Span fallback) const {
     if (!e.is_node()) return fallback;
     NodeId node = e.node();
     if (delimited(node)) return token(group(node)).span;
+    if (kind(node) == NodeKind::FixedTokens) return Span::call_site();
     Element next;
     std::span<const Element> list = children(node);
     for (size_t i = list.size(); i-- > 0;) {
@@ -181,9 +214,14 @@ Span Tree::last_span(Element e, Span fallback) const {
   }
 }
 
+void Tree::copy_fixed(NodeId from, NodeId to) { fixed_.push_back({to.index, fixed_tokens(from)}); }
+
 void Tree::truncate(Mark mark) {
   nodes_.truncate(mark.nodes);
   elements_.truncate(mark.elements);
+  size_t fixed = fixed_.size();
+  while (fixed > 0 && fixed_[fixed - 1].node >= mark.nodes) --fixed;
+  fixed_.truncate(fixed);
 }
 
 }  // namespace pinfut

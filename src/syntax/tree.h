@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/pod_vector.h"
+#include "base/pod_vector.h"
 #include "token/token.h"
 
 namespace pinfut {
@@ -70,6 +70,17 @@ class Element {
   static constexpr uint32_t kTokenBit = 0x80000000u;
   static constexpr uint32_t kNone = 0xFFFFFFFFu;
   uint32_t bits_ = kNone;
+};
+
+// Tokens kept in static storage, as `TokenBuffer::add_static` takes them:
+// each token's text range is one of `text`, its `end` counted from the
+// first token.
+struct StaticTokens {
+  std::span<const Token> tokens;
+  std::string_view text;
+  // The tokens at their top level, and whether one of those is a group.
+  uint32_t top_level = 0;
+  bool has_group = false;
 };
 
 class Tree {
@@ -124,6 +135,11 @@ class Tree {
   NodeId add_delimited(NodeKind kind, TokenId group, std::span<const Element> children);
   // A delimited node with a new group token.
   NodeId add_group(NodeKind kind, Delimiter delimiter, Span span, std::span<const Element> children);
+  // A FixedTokens node for `run`, whose tokens and text must outlive the
+  // tree (a template's, kept as long as the program).
+  NodeId add_fixed(StaticTokens run);
+  // The tokens of a FixedTokens node.
+  StaticTokens fixed_tokens(NodeId node) const;
 
   // Editing in place. Children lists move to the end of the arena when they
   // grow; the node keeps its id.
@@ -171,10 +187,21 @@ class Tree {
   };
 
   uint32_t append_elements(std::span<const Element> list);
+  void copy_fixed(NodeId from, NodeId to);
+
+  // The tokens of a FixedTokens node, beside the node: few nodes have any.
+  struct Fixed {
+    uint32_t node;
+    StaticTokens run;
+  };
 
   TokenBuffer* tokens_;
   PodVector<NodeData> nodes_;
   PodVector<Element> elements_;
+  // By node, in the order the nodes were made.
+  PodVector<Fixed> fixed_;
+  // The entry `fixed_tokens` found last.
+  mutable size_t last_fixed_ = SIZE_MAX;
 };
 
 }  // namespace pinfut

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "syntax/ast.h"
 #include "syntax/dump.h"
 #include "syntax/print.h"
 
@@ -115,6 +116,45 @@ TEST_F(TreeEditing, DeepCopiesAreIndependentAndShareTokens) {
   EXPECT_EQ(show(copy), "(TypeParen ( (TypeTuple (Path t1) t9 (Path t2 t3 t4 t8)) ))");
   EXPECT_EQ(show(inner), "(TypeParen ( (TypeTuple (Path t0 t1) t5 (Path t2 t3 t4)) ))");
   expect_untouched("deep copy edited");
+}
+
+// The test builds hold a typed view to a node of its kind, or none.
+TEST_F(TreeEditing, TypedViewsCheckTheirKind) {
+  EXPECT_TRUE(ast::Path(tree, a));
+  EXPECT_FALSE(ast::Path(tree, NodeId{}));
+  EXPECT_DEATH((void)ast::TypeTuple(tree, a), "a view of another kind");
+}
+
+// A FixedTokens node's tokens live beside it: copies of the node keep them,
+// truncating drops them with the node, and printing copies them in one
+// piece, telling where they went.
+TEST_F(TreeEditing, FixedTokensFollowTheirNode) {
+  static const std::vector<Token> kRun = [] {
+    std::vector<Token> run(2);
+    run[0].kind = TokenKind::Ident;
+    run[0].text_size = 1;
+    run[0].end = 1;
+    run[1].punct = ';';
+    run[1].end = 2;
+    return run;
+  }();
+  NodeId fixed = tree.add_fixed({kRun, "x ;", 2, false});
+  NodeId holder = tree.add(NodeKind::TypeTuple, {fixed, t[5]});
+  Tree::Mark mark = tree.mark();
+  NodeId copy = tree.deep_copy(holder);
+  EXPECT_EQ(tree.fixed_tokens(tree.child(copy, 0).node()).text, "x ;");
+  tree.truncate(mark);
+  EXPECT_EQ(tree.fixed_tokens(fixed).text, "x ;");
+
+  std::vector<PrintedRun> runs;
+  TokenRange printed = print(tree, holder, &runs);
+  EXPECT_EQ(to_string(tokens, printed), "x ; t5");
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].range.begin, printed.begin);
+  EXPECT_EQ(runs[0].range.end, printed.begin + 2);
+  EXPECT_EQ(runs[0].text, "x ;");
+  EXPECT_EQ(tree.first_span(holder), Span::call_site());
+  EXPECT_FALSE(tree.prints_nothing(fixed));
 }
 
 }  // namespace

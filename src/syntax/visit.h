@@ -21,7 +21,7 @@
 
 #include <type_traits>
 
-#include "support/inline_stack.h"
+#include "base/inline_stack.h"
 #include "syntax/tree.h"
 
 namespace pinfut {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/stack_test_support.h"
+#include "base/stack_test_support.h"
 #include "syntax/dump.h"
 #include "syntax/print.h"
 

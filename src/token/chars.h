@@ -1,35 +1,44 @@
-// Character classes of the token model that several layers test: the ASCII
-// identifier characters (the engine generates no other identifiers) and the
-// characters the compiler accepts as one punctuation token.
+// Character classes of the token model that several layers test, as
+// bridge/records.def declares them: the ASCII identifier characters (the
+// engine generates no other identifiers) and the characters the compiler
+// accepts as one punctuation token.
 #ifndef PINFUT_TOKEN_CHARS_H_
 #define PINFUT_TOKEN_CHARS_H_
 
+#include <string_view>
+
 namespace pinfut {
 
-constexpr bool is_ascii_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-constexpr bool is_ascii_ident_continue(char c) { return is_ascii_ident_start(c) || (c >= '0' && c <= '9'); }
+namespace chars_detail {
 
-constexpr bool is_punct_char(char c) {
-  switch (c) {
-    case '=': case '<': case '>': case '!': case '~': case '+': case '-': case '*': case '/': case '%': case '^':
-    case '&': case '|': case '@': case '.': case ',': case ';': case ':': case '#': case '$': case '?': case '\'':
-      return true;
-    default:
-      return false;
-  }
+struct CharSet {
+  bool contains[256] = {};
+};
+
+consteval CharSet char_set(std::string_view chars) {
+  CharSet set;
+  for (char c : chars) set.contains[static_cast<unsigned char>(c)] = true;
+  return set;
 }
 
-// The compiler lexes a call-site text as a source file of its own: text
-// that starts with `-` could open a front matter block, and `#` then `!` a
-// shebang line. `second` is the character after `first`, spaces skipped
-// (0 at the end).
-constexpr bool would_start_other_source(char first, char second) {
-  return first == '-' || (first == '#' && second == '!');
-}
+}  // namespace chars_detail
 
-// Whether text may hold `c` joint to the punctuation after it: `//` and
-// `/*` start comments.
-constexpr bool may_be_joint_in_text(char c) { return c != '/'; }
+// kPunctChars, kWordStartChars, kDigitChars, kTextSpaceChars.
+#define PINFUT_CHARS(Name, chars) inline constexpr std::string_view k##Name##Chars = chars;
+#include "bridge/records.def"
+
+namespace chars_detail {
+
+inline constexpr CharSet kPunct = char_set(kPunctChars);
+inline constexpr CharSet kWordStart = char_set(kWordStartChars);
+inline constexpr CharSet kDigit = char_set(kDigitChars);
+
+}  // namespace chars_detail
+
+constexpr bool is_ascii_ident_start(char c) { return chars_detail::kWordStart.contains[static_cast<unsigned char>(c)]; }
+constexpr bool is_ascii_digit(char c) { return chars_detail::kDigit.contains[static_cast<unsigned char>(c)]; }
+constexpr bool is_ascii_ident_continue(char c) { return is_ascii_ident_start(c) || is_ascii_digit(c); }
+constexpr bool is_punct_char(char c) { return chars_detail::kPunct.contains[static_cast<unsigned char>(c)]; }
 
 }  // namespace pinfut
 

@@ -2,9 +2,9 @@
 // a group of the range stays open while its content is rebuilt, and is closed
 // once the walk reaches the end of the group it stands for.
 //
-// The engine never rebuilds a range token by token (it copies whole ranges);
-// the tools, fuzz targets and tests that turn one stream into a slightly
-// different one do, and share this.
+// The engine rebuilds a range token by token only to open the fragments
+// whose grouping means nothing (syntax/fragments.h); the tools, fuzz targets
+// and tests that turn one stream into a slightly different one share it.
 #ifndef PINFUT_TOKEN_OPEN_COPIES_H_
 #define PINFUT_TOKEN_OPEN_COPIES_H_
 

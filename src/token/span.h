@@ -16,18 +16,17 @@ namespace pinfut {
 
 class Span {
  public:
-  // Where the span points in the source.
+  // Where the span points in the source, and which hygiene context names
+  // spelled at it resolve in: the C ABI's span codes (bridge/records.def).
+  // Input's index is `first()`; a Join is from input span `first()` to input
+  // span `last()`.
   enum class Location : uint8_t {
-    CallSite,   // the attribute invocation
-    MixedSite,  // macro_rules!-like hygiene site
-    Input,      // input span `first()`
-    Join,       // from input span `first()` to input span `last()`
+#define PINFUT_SPAN_LOCATION(Name, code, indices) Name = code,
+#include "bridge/records.def"
   };
-  // Which hygiene context names spelled at the span resolve in.
   enum class Resolution : uint8_t {
-    Own,        // whatever the location carries
-    CallSite,
-    MixedSite,
+#define PINFUT_SPAN_RESOLUTION(Name, code) Name = code,
+#include "bridge/records.def"
   };
 
   // The default span is the call site: generated tokens carry it unless
@@ -92,6 +91,9 @@ class Span {
 };
 
 static_assert(sizeof(Span) == 8, "Span is passed by value everywhere; keep it small");
+#define PINFUT_SPAN_LOCATION(Name, code, indices) static_assert((code) < 4, "a span keeps its location in two bits");
+#define PINFUT_SPAN_RESOLUTION(Name, code) static_assert((code) < 4, "a span keeps its resolution in two bits");
+#include "bridge/records.def"
 
 }  // namespace pinfut
 

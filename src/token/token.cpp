@@ -5,47 +5,13 @@ namespace {
 
 enum class KeywordClass : uint8_t { Strict, Reserved, Weak, Name };
 
-struct KeywordEntry {
-  std::string_view text;
-  KeywordClass word_class;
-};
-
 // Indexed by `Keyword`; the first entry stands for `Keyword::None`.
-constexpr KeywordEntry kKeywords[] = {
-    {"", KeywordClass::Name},
-#define PINFUT_KEYWORD(name, text, word_class) {text, KeywordClass::word_class},
+constexpr KeywordClass kKeywordClasses[] = {
+    KeywordClass::Name,
+#define PINFUT_KEYWORD(name, text, word_class) KeywordClass::word_class,
 #include "token/keywords.def"
 #undef PINFUT_KEYWORD
 };
-constexpr size_t kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
-static_assert(kKeywordCount < 256, "keywords are numbered by a byte");
-
-constexpr size_t kLongestKeyword = 11;  // `macro_rules`
-
-constexpr uint32_t keyword_hash(std::string_view text) {
-  auto at = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(text[i])); };
-  uint32_t h = static_cast<uint32_t>(text.size());
-  h = h * 31 + at(0);
-  h = h * 31 + at(text.size() - 1);
-  h = h * 31 + at(text.size() / 2);
-  return h;
-}
-
-// Open addressing over keyword numbers, 0 for an empty slot; at most a
-// quarter full, so most identifiers are turned away by their first probe.
-struct KeywordTable {
-  static constexpr uint32_t kSlots = 512;
-  uint8_t slots[kSlots] = {};
-
-  constexpr KeywordTable() {
-    for (size_t k = 1; k < kKeywordCount; ++k) {
-      uint32_t i = keyword_hash(kKeywords[k].text) % kSlots;
-      while (slots[i] != 0) i = (i + 1) % kSlots;
-      slots[i] = static_cast<uint8_t>(k);
-    }
-  }
-};
-constexpr KeywordTable kKeywordTable;
 
 constexpr std::string_view kOperators[] = {
 #define PINFUT_OPERATOR(name, text) text,
@@ -55,25 +21,10 @@ constexpr std::string_view kOperators[] = {
 
 }  // namespace
 
-Keyword keyword_of(std::string_view text) {
-  if (text.empty() || text.size() > kLongestKeyword) return Keyword::None;
-  for (uint32_t i = keyword_hash(text) % KeywordTable::kSlots;; i = (i + 1) % KeywordTable::kSlots) {
-    uint8_t k = kKeywordTable.slots[i];
-    if (k == 0) return Keyword::None;
-    // Compared here rather than by a call: every identifier added comes
-    // through, and the words are a few bytes long.
-    std::string_view word = kKeywords[k].text;
-    if (word.size() != text.size()) continue;
-    size_t same = 0;
-    while (same < word.size() && word[same] == text[same]) ++same;
-    if (same == word.size()) return static_cast<Keyword>(k);
-  }
-}
-
-std::string_view text_of(Keyword keyword) { return kKeywords[static_cast<size_t>(keyword)].text; }
+std::string_view text_of(Keyword keyword) { return token_detail::kKeywordTexts[static_cast<size_t>(keyword)]; }
 
 bool is_reserved(Keyword keyword) {
-  KeywordClass c = kKeywords[static_cast<size_t>(keyword)].word_class;
+  KeywordClass c = kKeywordClasses[static_cast<size_t>(keyword)];
   return keyword != Keyword::None && (c == KeywordClass::Strict || c == KeywordClass::Reserved);
 }
 
@@ -123,13 +74,15 @@ TokenId TokenBuffer::add_literal(std::string_view text, Span span, uint32_t orig
   return push(t);
 }
 
-TokenId TokenBuffer::add_call_site_text(std::string_view text) {
-  Token t;
-  t.kind = TokenKind::CallSiteText;
-  t.span = Span::call_site();
-  t.text_begin = add_text(text);
-  t.text_size = static_cast<uint32_t>(text.size());
-  return push(t);
+TokenRange TokenBuffer::add_static(std::span<const Token> run, std::string_view text) {
+  auto begin = static_cast<uint32_t>(tokens_.size());
+  uint32_t text_begin = add_text(text);
+  for (const Token& kept : run) {
+    Token& t = tokens_.emplace_back(kept);
+    t.end += begin;
+    t.text_begin += text_begin;
+  }
+  return {begin, static_cast<uint32_t>(tokens_.size())};
 }
 
 TokenId TokenBuffer::open_group(Delimiter delimiter, Span span, uint32_t origin) {
@@ -196,7 +149,6 @@ bool same_tokens(const TokenBuffer& a, TokenRange ra, const TokenBuffer& b, Toke
         if (s.raw != t.raw || a.text(s) != b.text(t)) return false;
         break;
       case TokenKind::Literal:
-      case TokenKind::CallSiteText:
         if (a.text(s) != b.text(t)) return false;
         break;
       case TokenKind::Punct:
@@ -211,9 +163,6 @@ bool same_tokens(const TokenBuffer& a, TokenRange ra, const TokenBuffer& b, Toke
 }
 
 namespace {
-
-constexpr char kOpen[] = {'(', '{', '[', 0};
-constexpr char kClose[] = {')', '}', ']', 0};
 
 // Tokens of a level are separated by a space, but after a joint punct; a
 // group's delimiters hug its content.
@@ -233,7 +182,6 @@ void append_text(std::string& out, const TokenBuffer& tokens, TokenRange range) 
         out += tokens.text(t);
         break;
       case TokenKind::Literal:
-      case TokenKind::CallSiteText:
         out += tokens.text(t);
         break;
       case TokenKind::Punct:
@@ -241,14 +189,14 @@ void append_text(std::string& out, const TokenBuffer& tokens, TokenRange range) 
         after_joint = t.spacing == Spacing::Joint;
         break;
       case TokenKind::Group:
-        if (char c = kOpen[static_cast<int>(t.delimiter)]) out += c;
+        if (char c = open_char(t.delimiter)) out += c;
         open.push_back(i);
         first_in_level = true;
         break;
     }
     // Close every group that ends after this token.
     while (!open.empty() && tokens.at(open.back()).end == i + 1) {
-      if (char c = kClose[static_cast<int>(tokens.at(open.back()).delimiter)]) out += c;
+      if (char c = close_char(tokens.at(open.back()).delimiter)) out += c;
       open.pop_back();
       first_in_level = false;
       after_joint = false;

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,17 +25,55 @@
 
 namespace pinfut {
 
-// `CallSiteText` is no token of the compiler's model: it is fixed Rust source
-// text standing for the tokens it lexes to, every one at the call site (see
-// `Token::is_call_site_text`).
-enum class TokenKind : uint8_t { Ident, Punct, Literal, Group, CallSiteText };
+enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
 
-// `None` is the invisible delimiter the compiler puts around a `macro_rules!`
-// fragment such as `$t:ty`.
-enum class Delimiter : uint8_t { Parenthesis, Brace, Bracket, None };
+// The delimiters and spacings of bridge/records.def, each enumerator's value
+// its code in the C ABI's buffers. `Delimiter::None` is the invisible
+// delimiter the compiler puts around a `macro_rules!` fragment such as
+// `$t:ty`; `Spacing::Joint`: the next token is punctuation that continues
+// this operator.
+enum class Delimiter : uint8_t {
+#define PINFUT_DELIMITER(Name, code, open, close) Name = code,
+#include "bridge/records.def"
+};
 
-// `Joint`: the next token is punctuation that continues this operator.
-enum class Spacing : uint8_t { Alone, Joint };
+enum class Spacing : uint8_t {
+#define PINFUT_SPACING(Name, code) Name = code,
+#include "bridge/records.def"
+};
+
+// A delimiter's characters; 0 for the invisible one.
+constexpr char open_char(Delimiter delimiter) {
+  switch (delimiter) {
+#define PINFUT_DELIMITER(Name, code, open, close) \
+  case Delimiter::Name:                           \
+    return open;
+#include "bridge/records.def"
+  }
+  return 0;
+}
+constexpr char close_char(Delimiter delimiter) {
+  switch (delimiter) {
+#define PINFUT_DELIMITER(Name, code, open, close) \
+  case Delimiter::Name:                           \
+    return close;
+#include "bridge/records.def"
+  }
+  return 0;
+}
+// The delimiter `c` opens or closes, or `None` when it is no delimiter's.
+constexpr Delimiter delimiter_opened_by(char c) {
+#define PINFUT_DELIMITER(Name, code, open, close) \
+  if ((open) != 0 && c == (open)) return Delimiter::Name;
+#include "bridge/records.def"
+  return Delimiter::None;
+}
+constexpr Delimiter delimiter_closed_by(char c) {
+#define PINFUT_DELIMITER(Name, code, open, close) \
+  if ((close) != 0 && c == (close)) return Delimiter::Name;
+#include "bridge/records.def"
+  return Delimiter::None;
+}
 
 // The words of keywords.def; `None` for every other identifier.
 enum class Keyword : uint8_t {
@@ -44,8 +83,64 @@ enum class Keyword : uint8_t {
 #undef PINFUT_KEYWORD
 };
 
-// The keyword of a plain identifier with this text, or `None`.
-Keyword keyword_of(std::string_view text);
+namespace token_detail {
+
+// The words of keywords.def by Keyword, the first standing for None.
+inline constexpr std::string_view kKeywordTexts[] = {
+    "",
+#define PINFUT_KEYWORD(name, text, word_class) text,
+#include "token/keywords.def"
+#undef PINFUT_KEYWORD
+};
+inline constexpr size_t kKeywordCount = sizeof(kKeywordTexts) / sizeof(kKeywordTexts[0]);
+static_assert(kKeywordCount < 256, "keywords are numbered by a byte");
+inline constexpr size_t kLongestKeyword = 11;  // `macro_rules`
+
+constexpr uint32_t keyword_hash(std::string_view text) {
+  auto at = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(text[i])); };
+  uint32_t h = static_cast<uint32_t>(text.size());
+  h = h * 31 + at(0);
+  h = h * 31 + at(text.size() - 1);
+  h = h * 31 + at(text.size() / 2);
+  return h;
+}
+
+// Open addressing over keyword numbers, 0 for an empty slot; at most a
+// quarter full, so most identifiers are turned away by their first probe.
+struct KeywordTable {
+  static constexpr uint32_t kSlots = 512;
+  uint8_t slots[kSlots] = {};
+
+  constexpr KeywordTable() {
+    for (size_t k = 1; k < kKeywordCount; ++k) {
+      uint32_t i = keyword_hash(kKeywordTexts[k]) % kSlots;
+      while (slots[i] != 0) i = (i + 1) % kSlots;
+      slots[i] = static_cast<uint8_t>(k);
+    }
+  }
+};
+inline constexpr KeywordTable kKeywordTable;
+
+}  // namespace token_detail
+
+// The keyword of a plain identifier with this text, or `None`: at run time
+// for every identifier added, and when the engine is compiled for the token
+// builder's templates.
+constexpr Keyword keyword_of(std::string_view text) {
+  using token_detail::KeywordTable;
+  if (text.empty() || text.size() > token_detail::kLongestKeyword) return Keyword::None;
+  for (uint32_t i = token_detail::keyword_hash(text) % KeywordTable::kSlots;; i = (i + 1) % KeywordTable::kSlots) {
+    uint8_t k = token_detail::kKeywordTable.slots[i];
+    if (k == 0) return Keyword::None;
+    // Compared here rather than by a call: every identifier added comes
+    // through, and the words are a few bytes long.
+    std::string_view word = token_detail::kKeywordTexts[k];
+    if (word.size() != text.size()) continue;
+    size_t same = 0;
+    while (same < word.size() && word[same] == text[same]) ++same;
+    if (same == word.size()) return static_cast<Keyword>(k);
+  }
+}
 std::string_view text_of(Keyword keyword);
 // A strict or reserved keyword: a plain identifier that can name nothing.
 bool is_reserved(Keyword keyword);
@@ -71,11 +166,6 @@ constexpr char first_char_of(Operator op) {
 // token exactly as long as it is that input token (same kind and text), so
 // that the caller can hand back the original.
 inline constexpr uint32_t kNoOrigin = UINT32_MAX;
-
-// Fewer tokens than this, none of them a group, are not worth writing as
-// text: the compiler lexing text costs a call of its own, so the bridge sends
-// shorter runs token by token and the token builder writes no text for them.
-inline constexpr size_t kMinCallSiteTextTokens = 4;
 
 // A token's position in its buffer. Trivially copyable; pass by value.
 struct TokenId {
@@ -109,14 +199,10 @@ struct Token {
   Keyword keyword = Keyword::None;
   // Punct: the character.
   char punct = 0;
-  // Group, invisible: the `macro_rules!` fragment it holds is sent in
-  // parentheses when its group is rebuilt, where its tokens alone would
-  // read differently (see syntax/invisible_groups.h).
-  bool parenthesize_when_rebuilt = false;
   Span span;
   uint32_t origin = kNoOrigin;
-  // Ident (the name without `r#`), Literal and CallSiteText (their source
-  // text): a range of the buffer's text.
+  // Ident (the name without `r#`) and Literal (its source text): a range of
+  // the buffer's text.
   uint32_t text_begin = 0;
   uint32_t text_size = 0;
   // The position after this token: for a group, after its content.
@@ -126,19 +212,6 @@ struct Token {
   bool is_punct() const { return kind == TokenKind::Punct; }
   bool is_literal() const { return kind == TokenKind::Literal; }
   bool is_group() const { return kind == TokenKind::Group; }
-  // Source text for a balanced run of tokens in the token builder's
-  // language: ASCII identifiers (never raw), punctuation characters,
-  // lifetimes and visibly delimited groups, all at the call site. It is
-  // written as the bridge writes such runs (bridge/call_site_text.h): a
-  // space after every identifier, alone character and closing delimiter but
-  // the last, none anywhere else. So it lexes back to exactly its tokens on
-  // its own and after or before other tokens written so: it is not empty,
-  // starts with neither `-` nor `#` and then `!`, ends in no joint
-  // character and holds no `//` or `/*`. Its span is the call site and it
-  // has no origin; it is one leaf of the buffer (a group inside it is text,
-  // not a token) that only the bridge and the readers of the engine's
-  // output look into.
-  bool is_call_site_text() const { return kind == TokenKind::CallSiteText; }
   // A plain identifier that is this keyword (`Keyword::None` matches none).
   bool is(Keyword k) const { return kind == TokenKind::Ident && keyword == k && k != Keyword::None; }
   bool is_punct(char ch) const { return kind == TokenKind::Punct && punct == ch; }
@@ -164,8 +237,6 @@ class TokenBuffer {
   TokenId add_ident(std::string_view text, Span span, bool raw = false, uint32_t origin = kNoOrigin);
   TokenId add_punct(char ch, Spacing spacing, Span span, uint32_t origin = kNoOrigin);
   TokenId add_literal(std::string_view text, Span span, uint32_t origin = kNoOrigin);
-  // `text` must keep the contract of `Token::is_call_site_text`.
-  TokenId add_call_site_text(std::string_view text);
   // A group token; what is appended until `close_group(group)` is its content.
   TokenId open_group(Delimiter delimiter, Span span, uint32_t origin = kNoOrigin);
   void close_group(TokenId group);
@@ -188,6 +259,11 @@ class TokenBuffer {
     tokens_.back().end = index + 1;
     return {index};
   }
+  // Tokens kept in static storage, appended as they are: each token's text
+  // range is one of `text`, its `end` counted from the first token, as a
+  // range of this buffer has them counted from its start (a template's fixed
+  // run, read when the engine was compiled). Returns their range.
+  TokenRange add_static(std::span<const Token> run, std::string_view text);
   // A copy of `token` of `from` (which may be this buffer), a group with its
   // whole content; spans and origins are kept.
   TokenId add_copy(const TokenBuffer& from, TokenId token);
@@ -214,8 +290,6 @@ class TokenBuffer {
   // another span is still that token.
   void set_text(TokenId id, std::string_view text);
   void set_span(TokenId id, Span span) { tokens_[id.index].span = span; }
-  // Meaningful for an invisible group; changes nothing the token is.
-  void set_parenthesize_when_rebuilt(TokenId id) { tokens_[id.index].parenthesize_when_rebuilt = true; }
 
  private:
   // Inline: printing pushes every token of the output.
@@ -265,8 +339,7 @@ size_t count_top_level(const TokenBuffer& tokens, TokenRange range);
 bool same_tokens(const TokenBuffer& a, TokenRange ra, const TokenBuffer& b, TokenRange rb);
 
 // The text of tokens as written in Rust source (`r#x`, `::` per character,
-// groups with their delimiters and content separated by spaces; call-site
-// text as it is, which is its tokens written so).
+// groups with their delimiters and content separated by spaces).
 std::string to_string(const TokenBuffer& tokens, TokenRange range);
 std::string to_string(const TokenBuffer& tokens, TokenId token);
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "expand/entry.h"
 #include "syntax/parse_stream.h"
 #include "syntax/parser.h"
 #include "syntax/tree.h"
@@ -177,6 +178,10 @@ uint32_t item_end(TokenBuffer& tokens, TokenRange rest) {
   ParseStream input(tree, rest);
   if (parse_item(input) && input.position() > rest.begin) return input.position();
   return expand_file_detail::ef_token_rule_end(tokens, rest);
+}
+
+TokenRange attribute_entry(TokenBuffer& tokens, TokenRange args, TokenRange item) {
+  return pinfut::pinfut(tokens, args, item);
 }
 
 ExpandedFile expand_file(TokenBuffer& tokens, TokenRange file, const MacroEntry& entry) {

@@ -18,6 +18,9 @@ namespace pinfut::tools {
 // returned.
 using MacroEntry = std::function<TokenRange(TokenBuffer& tokens, TokenRange args, TokenRange item)>;
 
+// `pinfut::pinfut` itself, as a MacroEntry.
+TokenRange attribute_entry(TokenBuffer& tokens, TokenRange args, TokenRange item);
+
 // One call of the entry. The ranges are of the buffer the file was expanded
 // in.
 struct Expansion {

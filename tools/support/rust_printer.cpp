@@ -146,9 +146,6 @@ void Printer::flatten(const TokenBuffer& tokens, TokenRange range) {
     switch (t.kind) {
       case TokenKind::Ident:
       case TokenKind::Literal:
-      // Opened before printing (support/call_site_text.h); as it is, it
-      // lexes back to its tokens all the same.
-      case TokenKind::CallSiteText:
         atoms_.push_back(Atom{.kind = AtomKind::Word, .token = &t, .text = tokens.text(t)});
         break;
       case TokenKind::Punct:
@@ -400,8 +397,9 @@ Printer::Gap Printer::gap(size_t i, bool breaking_context) const {
 }
 
 std::string Printer::print() {
-  static constexpr std::array<char, 4> kOpen = {'(', '{', '[', ' '};
-  static constexpr std::array<char, 4> kClose = {')', '}', ']', ' '};
+  // The invisible delimiter prints as a space.
+  auto open = [](Delimiter d) { return d == Delimiter::None ? ' ' : open_char(d); };
+  auto close = [](Delimiter d) { return d == Delimiter::None ? ' ' : close_char(d); };
   std::string out;
   std::vector<bool> breaking = {true};  // per open group; the top level breaks lines
   size_t indent = 0;
@@ -430,12 +428,12 @@ std::string Printer::print() {
         out += a.token->punct;
         break;
       case AtomKind::Open:
-        out += kOpen[static_cast<size_t>(a.token->delimiter)];
+        out += open(a.token->delimiter);
         breaking.push_back(a.multiline);
         if (a.multiline) ++indent;
         break;
       case AtomKind::Close:
-        out += kClose[static_cast<size_t>(a.token->delimiter)];
+        out += close(a.token->delimiter);
         if (breaking.size() > 1) breaking.pop_back();
         break;
     }

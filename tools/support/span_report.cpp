@@ -78,9 +78,6 @@ struct Lister {
           line(ident(tokens.text(t), t.raw), t.span);
           break;
         case TokenKind::Literal:
-        // Opened before listing (support/call_site_text.h); as it is, one
-        // line at its span.
-        case TokenKind::CallSiteText:
           line(sr_visible_text(tokens.text(t)), t.span);
           break;
         case TokenKind::Punct:

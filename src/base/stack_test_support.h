@@ -1,8 +1,8 @@
 // Test support: how much native stack a piece of work uses, measured on a
 // thread whose stack is painted before the run and scanned afterwards.
 // POSIX threads, or Windows' own.
-#ifndef PINFUT_SUPPORT_STACK_TEST_SUPPORT_H_
-#define PINFUT_SUPPORT_STACK_TEST_SUPPORT_H_
+#ifndef PINFUT_BASE_STACK_TEST_SUPPORT_H_
+#define PINFUT_BASE_STACK_TEST_SUPPORT_H_
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -130,4 +130,4 @@ inline size_t peak_stack(size_t stack, const std::function<void()>& work) {
 
 }  // namespace pinfut::stack_test
 
-#endif  // PINFUT_SUPPORT_STACK_TEST_SUPPORT_H_
+#endif  // PINFUT_BASE_STACK_TEST_SUPPORT_H_

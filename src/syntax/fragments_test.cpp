@@ -1,4 +1,4 @@
-#include "syntax/invisible_groups.h"
+#include "syntax/fragments.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ std::string show(const TokenBuffer& tokens, TokenRange range) {
   return out;
 }
 
-TEST(InvisibleGroups, OpensFragmentsThatSpliceUnchanged) {
+TEST(Fragments, OpensFragmentsThatSpliceUnchanged) {
   struct Case {
     const char* input;
     const char* expected;
@@ -97,6 +97,10 @@ TEST(InvisibleGroups, OpensFragmentsThatSpliceUnchanged) {
       // After `::` generic arguments read alike in every place.
       {.input = "{ @[Vec::<u8>::new]() }", .expected = "{Vec : : < u8 > : : new ()}"},
       {.input = "{ @[macro_rules! m { () => {} }] }", .expected = "{macro_rules ! m {() = > {}}}"},
+      // Item starts as the grammar tells them: an extern block is an item,
+      // a `static` closure in braces is none.
+      {.input = "{ @[extern \"C\" { fn f(); }] }", .expected = "{extern \"C\" {fn f () ;}}"},
+      {.input = "{ @[static || {}] }", .expected = "{«static | | {}»}"},
       // The statement parser reads a `let` fragment, which may lack its `;`.
       {.input = "{ @[let x = 1] }", .expected = "{«let x = 1»}"},
   };
@@ -109,7 +113,7 @@ TEST(InvisibleGroups, OpensFragmentsThatSpliceUnchanged) {
   }
 }
 
-TEST(InvisibleGroups, LeavesStreamsWithoutThemAlone) {
+TEST(Fragments, LeavesStreamsWithoutThemAlone) {
   LexedSource lexed = lex("trait T { fn f(&self) -> (u8, u8); }");
   size_t before = lexed.tokens.size();
   TokenRange opened = open_transparent_groups(lexed.tokens, lexed.range);
@@ -120,7 +124,7 @@ TEST(InvisibleGroups, LeavesStreamsWithoutThemAlone) {
 
 // `«x» + «a + b»` as the compiler hands it over, every token an input
 // token: what is copied stays that input token.
-TEST(InvisibleGroups, CopiesKeepSpansAndOrigins) {
+TEST(Fragments, CopiesKeepSpansAndOrigins) {
   TokenBuffer tokens;
   auto ident = [&](const char* text, uint32_t i) { tokens.add_ident(text, Span::input(i), false, i); };
   auto punct = [&](char ch, uint32_t i) { tokens.add_punct(ch, Spacing::Alone, Span::input(i), i); };

@@ -1,10 +1,13 @@
-#include "syntax/invisible_groups.h"
+#include "syntax/fragments.h"
 
 #include <vector>
 
 #include "syntax/ast.h"
+#include "syntax/item_start.h"
+#include "syntax/parse_expr_internal.h"
 #include "syntax/parser.h"
 #include "syntax/visit.h"
+#include "token/open_copies.h"
 
 namespace pinfut {
 namespace {
@@ -44,18 +47,18 @@ class InvisibleContent {
   uint32_t begin_;
 };
 
-bool invisible_is_lifetime(const TokenBuffer& b, const std::vector<TokenId>& s) {
+bool fragment_is_lifetime(const TokenBuffer& b, const std::vector<TokenId>& s) {
   return s.size() == 2 && b[s[0]].is_punct('\'') && b[s[1]].is_ident();
 }
 
-bool invisible_is_visibility(const TokenBuffer& b, const std::vector<TokenId>& s) {
+bool fragment_is_visibility(const TokenBuffer& b, const std::vector<TokenId>& s) {
   return !s.empty() && b[s[0]].is(Keyword::Pub) &&
          (s.size() == 1 || (s.size() == 2 && b[s[1]].is_group(Delimiter::Parenthesis)));
 }
 
 // From `s[i]`, a `<` opening generic arguments: the position after its
 // matching `>`, or 0. The `>` of a `->` closes nothing.
-size_t invisible_skip_generic_args(const TokenBuffer& b, const std::vector<TokenId>& s, size_t i) {
+size_t fragment_skip_generic_args(const TokenBuffer& b, const std::vector<TokenId>& s, size_t i) {
   size_t depth = 0;
   for (; i < s.size(); ++i) {
     const Token& t = b[s[i]];
@@ -71,7 +74,7 @@ size_t invisible_skip_generic_args(const TokenBuffer& b, const std::vector<Token
 // `a::b::C` with an optional leading `::`, generic arguments, if any, after
 // `::` (`Vec::<u8>::new`): the same path as an expression, a pattern or a
 // type. (`Vec<u8>` is only a type's path.)
-bool invisible_is_plain_path(const TokenBuffer& b, const std::vector<TokenId>& s) {
+bool fragment_is_plain_path(const TokenBuffer& b, const std::vector<TokenId>& s) {
   size_t i = 0;
   bool expect_segment = true;
   if (s.size() >= 2 && b[s[0]].is_punct(':') && b[s[1]].is_punct(':')) i = 2;
@@ -85,7 +88,7 @@ bool invisible_is_plain_path(const TokenBuffer& b, const std::vector<TokenId>& s
     if (!(b[s[i]].is_punct(':') && i + 1 < s.size() && b[s[i + 1]].is_punct(':'))) return false;
     i += 2;
     if (i < s.size() && b[s[i]].is_punct('<')) {
-      i = invisible_skip_generic_args(b, s, i);
+      i = fragment_skip_generic_args(b, s, i);
       if (i == 0) return false;
       // Only `::` may follow the arguments.
       if (i == s.size()) return true;
@@ -96,41 +99,33 @@ bool invisible_is_plain_path(const TokenBuffer& b, const std::vector<TokenId>& s
   return !s.empty() && !expect_segment;
 }
 
-// A whole item (`$i:item`): attributes and a visibility, then the keywords
-// an item starts with, and an end as an item has: a `;` or a brace group.
-// A type or an expression may start with the same words (`impl A + B`,
-// `unsafe { .. }`, `async move { .. }`, `extern "C" fn()`), but never both
-// starts so and ends so.
-bool invisible_is_item(const TokenBuffer& b, const std::vector<TokenId>& s) {
+// A whole item (`$i:item`): attributes and a visibility, then a start the
+// grammar takes for an item's (item_start.h), and an end as an item has: a
+// `;` or a brace group. A type or an expression may start with the same
+// words (`impl A + B`, `unsafe { .. }`, `extern "C" fn()`), but never both
+// starts so and ends so. A macro invocation is an item as `path ! group ;`
+// or `macro_rules! name { .. }`: no expression holds a `;` outside its
+// groups.
+bool fragment_is_item(const TokenBuffer& b, const std::vector<TokenId>& s) {
   size_t i = 0;
   while (i + 1 < s.size() && b[s[i]].is_punct('#') && b[s[i + 1]].is_group(Delimiter::Bracket)) i += 2;
   if (i < s.size() && b[s[i]].is(Keyword::Pub)) {
     ++i;
     if (i < s.size() && b[s[i]].is_group(Delimiter::Parenthesis)) ++i;
   }
-  if (i < s.size() && b[s[i]].is(Keyword::MacroRules)) return i + 1 < s.size() && b[s[i + 1]].is_punct('!');
-  // `m!(..);`: no expression holds a `;` outside its groups.
-  if (s.size() >= i + 4 && b[s.back()].is_punct(';') && b[s[s.size() - 3]].is_punct('!') &&
-      b[s[s.size() - 2]].is_group()) {
+  ItemLookahead ahead;
+  for (size_t k = 0; k < ItemLookahead::kTokens; ++k) ahead.next[k] = i + k < s.size() ? &b[s[i + k]] : nullptr;
+  ItemStart start = classify_item(ahead);
+  if (start == ItemStart::Unknown) return false;
+  if (start == ItemStart::MacroCall) {
+    if (b[s[i]].is(Keyword::MacroRules)) return i + 1 < s.size() && b[s[i + 1]].is_punct('!');
+    if (s.size() < i + 4 || !b[s.back()].is_punct(';') || !b[s[s.size() - 3]].is_punct('!') ||
+        !b[s[s.size() - 2]].is_group()) {
+      return false;
+    }
     std::vector<TokenId> path(s.begin() + static_cast<std::ptrdiff_t>(i), s.end() - 3);
-    return invisible_is_plain_path(b, path);
+    return fragment_is_plain_path(b, path);
   }
-  // Qualifiers, each of which must be followed by more of the item.
-  while (i + 1 < s.size() && (b[s[i]].is(Keyword::Unsafe) || b[s[i]].is(Keyword::Async) ||
-                              b[s[i]].is(Keyword::Const) || b[s[i]].is(Keyword::Default) ||
-                              (b[s[i]].is(Keyword::Extern) && b[s[i + 1]].is_literal()))) {
-    i += b[s[i]].is(Keyword::Extern) ? 2 : 1;
-  }
-  if (i >= s.size() || !b[s[i]].is_ident()) return false;
-  static constexpr Keyword kItemKeywords[] = {Keyword::Fn,     Keyword::Const, Keyword::Type,  Keyword::Struct,
-                                              Keyword::Enum,   Keyword::Union, Keyword::Impl,  Keyword::Trait,
-                                              Keyword::Use,    Keyword::Mod,   Keyword::Static, Keyword::Extern,
-                                              Keyword::Auto};
-  bool keyword = false;
-  for (Keyword k : kItemKeywords) keyword = keyword || b[s[i]].is(k);
-  // A constant's name follows `const`, as a block follows it in `const { .. }`.
-  if (!keyword && b[s[i]].keyword != Keyword::None && !b[s[i]].is(Keyword::Underscore)) return false;
-  if (!keyword && (i == 0 || !b[s[i - 1]].is(Keyword::Const))) return false;
   const Token& last = b[s.back()];
   // A body may be a block fragment itself (`fn f() $body`).
   uint32_t inner = s.back().index + 1;
@@ -141,18 +136,18 @@ bool invisible_is_item(const TokenBuffer& b, const std::vector<TokenId>& s) {
 
 // One token tree, but a block: `{ 1 } * 2` would read as a block statement
 // and a dereference, which the parser reads through instead (parse_block).
-bool invisible_is_single_tree(const TokenBuffer& b, const std::vector<TokenId>& s) {
+bool fragment_is_single_tree(const TokenBuffer& b, const std::vector<TokenId>& s) {
   return s.empty() || (s.size() == 1 && !b[s[0]].is_group(Delimiter::Brace));
 }
 
-bool invisible_splices_unchanged(const TokenBuffer& b, const std::vector<TokenId>& content) {
-  return invisible_is_single_tree(b, content) || invisible_is_lifetime(b, content) || invisible_is_visibility(b, content) ||
-         invisible_is_plain_path(b, content) || invisible_is_item(b, content);
+bool fragment_splices_unchanged(const TokenBuffer& b, const std::vector<TokenId>& content) {
+  return fragment_is_single_tree(b, content) || fragment_is_lifetime(b, content) || fragment_is_visibility(b, content) ||
+         fragment_is_plain_path(b, content) || fragment_is_item(b, content);
 }
 
 // Marks, for each token of `range`, whether it lies inside an attribute's
 // brackets (`#[...]`, `#![...]`), at any depth.
-std::vector<bool> invisible_inside_attributes(const TokenBuffer& b, TokenRange range) {
+std::vector<bool> fragment_inside_attributes(const TokenBuffer& b, TokenRange range) {
   std::vector<bool> inside(range.size(), false);
   struct Level {
     uint32_t end;
@@ -177,8 +172,10 @@ std::vector<bool> invisible_inside_attributes(const TokenBuffer& b, TokenRange r
 
 class FragmentForms : public Visitor<FragmentForms> {
  public:
-  // The contents of the macro invocations met are added to `macros`.
-  FragmentForms(Tree& tree, std::vector<TokenRange>& macros) : Visitor(tree), macros_(&macros) {}
+  // The contents of the macro invocations met are added to `macros`, the
+  // fragments to parenthesize to `parenthesized`.
+  FragmentForms(Tree& tree, std::vector<TokenRange>& macros, std::vector<uint32_t>& parenthesized)
+      : Visitor(tree), macros_(&macros), parenthesized_(&parenthesized) {}
 
   Walk visit_expr_group(NodeId group) {
     bool statement = false;
@@ -200,7 +197,7 @@ class FragmentForms : public Visitor<FragmentForms> {
     if (!body.valid() || !contains_invisible_group(tree().tokens(), tree().tokens().content(body))) {
       return Walk::Skip;
     }
-    if (!is_macro_rules(macro)) {
+    if (!ast::is_macro_rules(tree(), ast::Macro(tree(), macro).path().id())) {
       macros_->push_back(tree().tokens().content(body));
       return Walk::Skip;
     }
@@ -242,15 +239,8 @@ class FragmentForms : public Visitor<FragmentForms> {
   }
 
  private:
-  void parenthesize(NodeId node) { tree().tokens().set_parenthesize_when_rebuilt(tree().group(node)); }
-
-  // `macro_rules! name { ... }`: the path is that one word.
-  bool is_macro_rules(NodeId macro) const {
-    ast::Path path = ast::Macro(tree(), macro).path();
-    if (!path || path.children().size() != 1 || !tree().is(path.children()[0], NodeKind::PathSegment)) return false;
-    NodeId segment = path.children()[0].node();
-    return tree().child_count(segment) == 1 && tree().is_keyword(tree().child(segment, 0), Keyword::MacroRules);
-  }
+  void parenthesize(NodeId node) { parenthesize(tree().group(node)); }
+  void parenthesize(TokenId group) { parenthesized_->push_back(tree().token(group).origin); }
 
   void note_statement(Element e) {
     if (!tree().is(e, NodeKind::ExprGroup) || tree().child_count(e.node()) == 0) return;
@@ -266,14 +256,13 @@ class FragmentForms : public Visitor<FragmentForms> {
   void parenthesize_pattern(ast::View pat) {
     if (!pat || pat.kind() != NodeKind::PatVerbatim || pat.children().size() != 1) return;
     Element group = pat.children()[0];
-    if (group.is_token() && tree().token(group.token()).is_group(Delimiter::None)) {
-      tree().tokens().set_parenthesize_when_rebuilt(group.token());
-    }
+    if (group.is_token() && tree().token(group.token()).is_group(Delimiter::None)) parenthesize(group.token());
   }
 
   // Expression fragments that stand as statements, noted by their parents.
   std::vector<NodeId> statements_;
   std::vector<TokenRange>* macros_;
+  std::vector<uint32_t>* parenthesized_;
 };
 
 // A macro's tokens as most macros read them: expressions separated by `,`
@@ -308,9 +297,9 @@ std::vector<Element> read_macro_tokens(Tree& tree, TokenRange content, bool& as_
 
 }  // namespace
 
-void mark_fragments_to_parenthesize(Tree& tree, Element root) {
+void fragments_to_parenthesize(Tree& tree, Element root, std::vector<uint32_t>& parenthesized) {
   std::vector<TokenRange> macros;
-  FragmentForms(tree, macros).walk(root);
+  FragmentForms(tree, macros, parenthesized).walk(root);
   // The macros met, nested ones included: a loop, not a recursion.
   while (!macros.empty()) {
     TokenRange content = macros.back();
@@ -321,13 +310,20 @@ void mark_fragments_to_parenthesize(Tree& tree, Element root) {
       // read it as anything (a path, a literal, tokens to match).
       if (as_expressions && tree.is(e, NodeKind::ExprGroup)) {
         for (size_t i = 0; i < tree.child_count(e.node()); ++i) {
-          FragmentForms(tree, macros).walk(tree.child(e.node(), i));
+          FragmentForms(tree, macros, parenthesized).walk(tree.child(e.node(), i));
         }
       } else {
-        FragmentForms(tree, macros).walk(e);
+        FragmentForms(tree, macros, parenthesized).walk(e);
       }
     }
   }
+}
+
+bool is_block_like_fragment(const Tree& tree, NodeId expr) {
+  while (tree.is(expr, NodeKind::ExprGroup) && tree.child_count(expr) > 0) expr = tree.child(expr, 0).node();
+  // An item fragment holding `m! { .. }` reads as that macro, which needs no `;`.
+  if (tree.is(expr, NodeKind::ExprMacro)) return expr_internal::is_braced_macro(tree, tree.child(expr, 0).node());
+  return is_block_like(tree, expr);
 }
 
 bool contains_invisible_group(const TokenBuffer& tokens, TokenRange range) {
@@ -339,7 +335,7 @@ bool contains_invisible_group(const TokenBuffer& tokens, TokenRange range) {
 
 TokenRange open_transparent_groups(TokenBuffer& tokens, TokenRange range) {
   if (!contains_invisible_group(tokens, range)) return range;
-  std::vector<bool> inside = invisible_inside_attributes(tokens, range);
+  std::vector<bool> inside = fragment_inside_attributes(tokens, range);
   // Decided innermost first: a group's content is judged as it reads once
   // the groups inside it are opened.
   std::vector<bool> opened(range.size(), false);
@@ -350,32 +346,21 @@ TokenRange open_transparent_groups(TokenBuffer& tokens, TokenRange range) {
     bool open = inside[i - range.begin];
     if (!open) {
       content.collect(TokenId{i}, seen);
-      open = invisible_splices_unchanged(tokens, seen);
+      open = fragment_splices_unchanged(tokens, seen);
     }
     opened[i - range.begin] = open;
   }
 
   auto begin = static_cast<uint32_t>(tokens.size());
   tokens.reserve(tokens.size() + range.size(), 0);
-  // The groups copied and not yet closed, by the end of their original.
-  struct Open {
-    uint32_t end;
-    TokenId copy;
-  };
-  std::vector<Open> open_groups;
+  OpenCopies open(tokens);
   for (uint32_t i = range.begin; i < range.end; ++i) {
-    while (!open_groups.empty() && open_groups.back().end <= i) {
-      tokens.close_group(open_groups.back().copy);
-      open_groups.pop_back();
-    }
+    open.close_ending_by(i);
     if (opened[i - range.begin]) continue;
     TokenId copy = tokens.add_token_copy(TokenId{i});
-    if (tokens[copy].is_group()) open_groups.push_back({tokens.at(i).end, copy});
+    if (tokens[copy].is_group()) open.push(copy, tokens.at(i).end);
   }
-  while (!open_groups.empty()) {
-    tokens.close_group(open_groups.back().copy);
-    open_groups.pop_back();
-  }
+  open.close_ending_by(range.end);
   return {begin, static_cast<uint32_t>(tokens.size())};
 }
 

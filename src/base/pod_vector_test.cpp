@@ -1,4 +1,4 @@
-#include "support/pod_vector.h"
+#include "base/pod_vector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A stack that keeps its first `N` elements inline: the explicit stacks of
 // tree walks are short, and most walks then allocate nothing.
-#ifndef PINFUT_SUPPORT_INLINE_STACK_H_
-#define PINFUT_SUPPORT_INLINE_STACK_H_
+#ifndef PINFUT_BASE_INLINE_STACK_H_
+#define PINFUT_BASE_INLINE_STACK_H_
 
 #include <cstddef>
 #include <vector>
@@ -40,4 +40,4 @@ class InlineStack {
 
 }  // namespace pinfut
 
-#endif  // PINFUT_SUPPORT_INLINE_STACK_H_
+#endif  // PINFUT_BASE_INLINE_STACK_H_

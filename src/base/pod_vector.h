@@ -3,8 +3,8 @@
 // writes. Unlike `std::vector` it copies with `memcpy`, truncates without
 // touching the dropped values and grows by `realloc`, and each of those
 // stays a few inline instructions at the call site.
-#ifndef PINFUT_SUPPORT_POD_VECTOR_H_
-#define PINFUT_SUPPORT_POD_VECTOR_H_
+#ifndef PINFUT_BASE_POD_VECTOR_H_
+#define PINFUT_BASE_POD_VECTOR_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -83,6 +83,12 @@ class PodVector {
   }
   // Drops everything from `n` on; `n` must not exceed the size.
   void truncate(size_t n) { size_ = n; }
+  // `n` zero bytes for values, in one `memset`: a table filled in later.
+  void assign_zeroed(size_t n) {
+    reserve(n);
+    if (n != 0) std::memset(static_cast<void*>(data_), 0, n * sizeof(T));
+    size_ = n;
+  }
 
  private:
   [[gnu::noinline]] T& push_back_growing(T value) {
@@ -112,4 +118,4 @@ class PodVector {
 
 }  // namespace pinfut
 
-#endif  // PINFUT_SUPPORT_POD_VECTOR_H_
+#endif  // PINFUT_BASE_POD_VECTOR_H_
