@@ -118,6 +118,7 @@ TEST(Entry, AcceptsExactlyTheDocumentedForms) {
       {.args = "", .input = "#[a] #[b] trait T { #![c] fn f(); }", .expected = "# [a] # [b] trait T {fn f () ;}"},
       {.args = "", .input = "impl Tr for S { #![c] fn f(&self) {} }", .expected = "impl Tr for S {fn f (& self) {}}"},
       {.args = "", .input = "impl S { async fn f(&self) {} }", .message = "expected a trait impl", .at = "call_site"},
+      {.args = "", .input = "impl !S {}", .message = "expected a trait impl", .at = "call_site"},
       {.args = "", .input = "fn f() {}", .message = "expected one of: `unsafe`, `pub`, `trait`, `impl`", .at = "1:1"},
       {.args = "", .input = "unsafe fn f() {}", .message = "expected one of: `pub`, `trait`, `impl`", .at = "1:8"},
       {.args = "", .input = "auto trait T {}", .message = "expected one of: `unsafe`, `pub`, `trait`, `impl`", .at = "1:1"},

@@ -69,7 +69,8 @@ bool Item::parse(ParseStream& input, Item& out) {
   }
   if (!parse_item_impl(input)) return false;
   NodeId node = input.last_built().node();
-  if (!ast::ItemImpl(tree, node).for_keyword().valid()) {
+  // A negative or const inherent impl (`impl !T {}`) is kept raw.
+  if (!tree.is(node, NodeKind::ItemImpl) || !ast::ItemImpl(tree, node).for_keyword().valid()) {
     return input.error_at(Span::call_site(), "expected a trait impl");
   }
   std::vector<Element> attributes(input.result().begin() + outer.at, input.result().begin() + outer.at + outer_count);

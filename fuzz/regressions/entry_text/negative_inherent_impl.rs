@@ -1,0 +1,2 @@
+#[stable(feature = "rust1", since = "1.0.0")]
+impl<T: ?Sized> !DerefMut {}
