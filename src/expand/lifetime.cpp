@@ -188,18 +188,20 @@ bool output_elides_to_elided_input(const Tree& tree, NodeId signature) {
   returned.walk(output.id());
   if (returned.elided == 0) return false;
 
-  LifetimeUses inputs(tree);
-  for (Element param : params.children()) {
-    if (!tree.is(param, NodeKind::Receiver)) continue;
+  std::vector<NodeId> all_params = ast::fn_params(tree, params.id());
+  size_t first_arg = 0;
+  if (!all_params.empty() && tree.is(all_params[0], NodeKind::Receiver)) {
     // `&self`, `self: &Self`, `self: Pin<&mut Self>`: the receiver's
     // reference is what the output borrows from.
     LifetimeUses receiver(tree);
-    receiver.walk(param);
+    receiver.walk(all_params[0]);
     if (receiver.total() > 0) return receiver.named == 0;
+    first_arg = 1;
   }
-  for (Element param : params.children()) {
-    if (!tree.is(param, NodeKind::FnArg)) continue;
-    if (ast::View type = ast::FnArg(tree, param).type()) inputs.walk(type.id());
+  LifetimeUses inputs(tree);
+  for (size_t i = first_arg; i < all_params.size(); ++i) {
+    if (!tree.is(all_params[i], NodeKind::FnArg)) continue;
+    if (ast::View type = ast::FnArg(tree, all_params[i]).type()) inputs.walk(type.id());
   }
   return inputs.total() == 1 && inputs.elided == 1;
 }

@@ -1,6 +1,6 @@
 #include "expand/signature.h"
 
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "expand/bound.h"

@@ -4,10 +4,6 @@
 #ifndef PINFUT_EXPAND_SIGNATURE_H_
 #define PINFUT_EXPAND_SIGNATURE_H_
 
-#include <cstddef>
-#include <cstdint>
-#include <vector>
-
 #include "expand/context.h"
 #include "syntax/tree.h"
 

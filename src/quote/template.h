@@ -363,8 +363,6 @@ class Reader {
     run.token_count = static_cast<uint16_t>(*token_count_ - run.token_begin);
   }
 
-  constexpr std::string_view name_of(const Step& step) const { return src_.substr(step.begin, step.size); }
-
   std::string_view src_;
   Step* steps_;
   size_t max_steps_;
